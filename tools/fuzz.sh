@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang-14, AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-fuzz/ and runs each of them in turn for SECONDS (default 30), one at a time at the
-# lowest priority. Prints one line per target: executions, corpus size, findings. A finding
-# (crash, sanitizer report, failed check) is kept in build-fuzz/findings/NAME/ and makes the
-# script fail.
+# build-fuzz/ (those targets only, not the whole tree) and runs each of them for SECONDS
+# (default 30), as many at a time as there are cores (TAVIK_FUZZ_JOBS), at the lowest priority.
+# Prints one line per target: executions, corpus size, findings. A finding (crash, sanitizer
+# report, failed check) is kept in build-fuzz/findings/NAME/ and makes the script fail.
 #   bash tools/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,31 +35,53 @@ cmake --build "$build" --target "${names[@]}" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# One target's run; its exit status goes to $build/fuzz-NAME.rc.
+run_one() {
+  local i=$1 name="${names[$1]}"
+  local work="$build/corpus/$name" findings="$build/findings/$name"
+  mkdir -p "$work" "$findings"
+  # New inputs go to the work corpus; the checked-in seeds are only read.
+  local rc=0
+  nice -n 19 "${exes[$i]}" "$work" "${corpora[$i]}" -max_total_time="$seconds" \
+    -print_final_stats=1 -artifact_prefix="$findings/" -close_fd_mask=1 \
+    -report_slow_units=120 > "$build/fuzz-$name.log" 2>&1 || rc=$?
+  echo "$rc" > "$build/fuzz-$name.rc"
+}
+
+# As many targets at a time as there are cores, each still for the full time.
+jobs="${TAVIK_FUZZ_JOBS:-$(nproc)}"
+running=0
+for i in "${!names[@]}"; do
+  rm -f "$build/fuzz-${names[$i]}.rc"
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "$i" &
+  running=$((running + 1))
+done
+wait || true
+
 status=0
 summary=()
 for i in "${!names[@]}"; do
   name="${names[$i]}"
-  work="$build/corpus/$name"
-  findings="$build/findings/$name"
-  mkdir -p "$work" "$findings"
   log="$build/fuzz-$name.log"
-  # New inputs go to the work corpus; the checked-in seeds are only read.
-  rc=0
-  nice -n 19 "${exes[$i]}" "$work" "${corpora[$i]}" -max_total_time="$seconds" \
-    -print_final_stats=1 -artifact_prefix="$findings/" -close_fd_mask=1 \
-    -report_slow_units=120 > "$log" 2>&1 || rc=$?
+  rc=$(cat "$build/fuzz-$name.rc" 2>/dev/null || echo "?")
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  units=$(ls "$work" | wc -l)
+  units=$(ls "$build/corpus/$name" | wc -l)
   # Crashes, failed checks, leaks, time-outs, running out of memory (not slow units, which on
   # a shared machine mostly measure waiting for a core).
-  found=$(find "$findings" -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' | wc -l)
-  if [ $rc -ne 0 ]; then
+  found=$(find "$build/findings/$name" -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' | wc -l)
+  if [ "$rc" != 0 ] || [ "$found" -ne 0 ]; then
     status=1
-    echo "--- $name failed (exit $rc); end of its log ($log):"
+    echo "--- $name failed (exit $rc, $found findings); end of its log ($log):"
     tail -40 "$log"
   fi
   summary+=("$(printf '%-24s %12s execs %6s corpus %3s findings  exit %s' "$name" "$execs" "$units" "$found" "$rc")")
 done
-echo "Fuzzing, $seconds s per target:"
+echo "Fuzzing, $seconds s per target, $jobs at a time:"
 printf '%s\n' "${summary[@]}"
 exit $status
