@@ -14,20 +14,20 @@ constexpr uint16_t crcEntry(uint16_t index)
     return crc;
 }
 
-// entry: one byte at a time. pair: the first byte of two, so that two bytes take two independent
-// look-ups: crc' = pair[high ^ b0] ^ entry[low ^ b1] (the table is linear in its index).
+// slice[0]: one byte at a time; slice[k]: a byte followed by k zero bytes, so that eight bytes
+// take eight independent look-ups (the table is linear in its index).
 struct CrcTable
 {
-    uint16_t entry[256];
-    uint16_t pair[256];
+    uint16_t slice[8][256];
     constexpr CrcTable()
-        : entry()
-        , pair()
+        : slice()
     {
         for (int i = 0; i < 256; ++i)
-            entry[i] = crcEntry(uint16_t(i));
-        for (int i = 0; i < 256; ++i)
-            pair[i] = uint16_t(((entry[i] & 0xFF) << 8) ^ entry[entry[i] >> 8]);
+            slice[0][i] = crcEntry(uint16_t(i));
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+                slice[k][i]
+                    = uint16_t(uint16_t(slice[k - 1][i] << 8) ^ slice[0][slice[k - 1][i] >> 8]);
     }
 };
 
@@ -113,17 +113,113 @@ inline void feedOne(PacketLinkChannel &ch, uint8_t b)
     }
 }
 
+// Appends n input bytes to the frame; bytes beyond the buffer are dropped as append() drops
+// them. Whole 8-byte words where the input and the buffer have room for the last word, which
+// may reach up to 7 bytes past the n; those extra bytes stored lie past count and are not part
+// of the frame.
+inline void appendBytes(
+    const uint8_t *src, const uint8_t *end, uint32_t n, uint8_t *buf, uint32_t &count)
+{
+    if (uint64_t(end - src) >= uint64_t(n) + 8 && count + n + 8 <= PACKET_LINK_BUF_SIZE) {
+        uint8_t *dst = buf + count;
+        uint32_t k = 0;
+        do {
+            std::memcpy(dst + k, src + k, 8);
+            k += 8;
+        } while (k < n);
+        count += n;
+        return;
+    }
+    const uint32_t room = PACKET_LINK_BUF_SIZE - count;
+    const uint32_t kept = n < room ? n : room;
+    std::memcpy(buf + count, src, kept);
+    count += kept;
+}
+
+// The whole blocks of a zero-free run [p, stop) where the run's decoded bytes (never more than
+// its wire bytes) fit the buffer and the input holds 8 bytes past stop: no bound is checked per
+// block then. Stops at a block reaching past stop; returns its code byte (or stop).
+inline const uint8_t *decodeBlocksUnchecked(
+    const uint8_t *p, const uint8_t *stop, uint8_t *buf, uint32_t &count)
+{
+    uint8_t *dst = buf + count;
+    while (p < stop) {
+        const uint32_t c = *p;
+        const uint32_t n = c - 1;
+        if (n > uint64_t(stop - p - 1))
+            break;
+        const uint8_t *src = p + 1;
+        uint32_t k = 0;
+        do {
+            std::memcpy(dst + k, src + k, 8);
+            k += 8;
+        } while (k < n);
+        dst += n;
+        if (c != 0xFF)
+            *dst++ = 0;
+        p = src + n;
+    }
+    count = uint32_t(dst - buf);
+    return p;
+}
+
+// Decodes the zero-free bytes [p, stop) of a frame (stop: the frame's delimiter, or the end of
+// this feed), from the state the decoder is in (at a code byte, or inside a block at pos of
+// code), and leaves the state it is in at stop. The same result as the byte-wise state
+// machine, a block at a time: a zero-free run needs no test of its bytes.
+inline void decodeRun(const uint8_t *p, const uint8_t *stop, const uint8_t *end, uint8_t *buf,
+    uint32_t &count, uint32_t &state, uint32_t &pos, uint32_t &code)
+{
+    if (state == PacketLinkInBlock) {
+        // The rest of a block begun in an earlier feed.
+        const uint64_t avail = uint64_t(stop - p);
+        const uint32_t take = code - pos < avail ? code - pos : uint32_t(avail);
+        appendBytes(p, end, take, buf, count);
+        p += take;
+        pos += take;
+        if (pos < code)
+            return;
+        if (code != 0xFF && count < PACKET_LINK_BUF_SIZE)
+            buf[count++] = 0;
+        state = PacketLinkAwaitCode;
+    }
+    if (end - stop >= 8 && uint64_t(count) + uint64_t(stop - p) + 8 <= PACKET_LINK_BUF_SIZE)
+        p = decodeBlocksUnchecked(p, stop, buf, count);
+    while (p < stop) {
+        const uint32_t c = *p++;
+        const uint32_t n = c - 1;
+        const uint64_t avail = uint64_t(stop - p);
+        if (n > avail) {
+            // The block goes on past stop.
+            appendBytes(p, end, uint32_t(avail), buf, count);
+            code = c;
+            pos = 1 + uint32_t(avail);
+            state = PacketLinkInBlock;
+            return;
+        }
+        appendBytes(p, end, n, buf, count);
+        p += n;
+        if (c != 0xFF && count < PACKET_LINK_BUF_SIZE)
+            buf[count++] = 0;
+        code = c;
+        pos = c;
+    }
+}
+
 } // namespace
 
 uint16_t packet_link_crc16(const uint8_t *data, uint32_t length)
 {
+    const auto &t = crcTable.slice;
     uint16_t crc = 0;
     uint32_t i = 0;
-    for (; i + 2 <= length; i += 2)
-        crc = uint16_t(crcTable.pair[uint8_t((crc >> 8) ^ data[i])]
-            ^ crcTable.entry[uint8_t(crc ^ data[i + 1])]);
-    if (i < length)
-        crc = uint16_t((crc << 8) ^ crcTable.entry[uint8_t((crc >> 8) ^ data[i])]);
+    for (; i + 8 <= length; i += 8) {
+        const uint8_t *d = data + i;
+        crc = uint16_t(t[7][uint8_t((crc >> 8) ^ d[0])] ^ t[6][uint8_t(crc ^ d[1])] ^ t[5][d[2]]
+            ^ t[4][d[3]] ^ t[3][d[4]] ^ t[2][d[5]] ^ t[1][d[6]] ^ t[0][d[7]]);
+    }
+    for (; i < length; ++i)
+        crc = uint16_t((crc << 8) ^ t[0][uint8_t((crc >> 8) ^ data[i])]);
     return crc;
 }
 
@@ -149,50 +245,35 @@ void packet_link_feed(const uint8_t *data, uint64_t length, uint32_t channel)
     PacketLinkChannel *ch = channelAt(channel);
     if (!ch || !data)
         return;
-    // feedOne's state machine with the decoder's state in locals: stores into rx_buf may alias
-    // the channel's fields, so working on the struct directly reloads them for every byte. The
-    // state goes back to the channel before a frame is delivered, since the callback may feed
-    // this channel again, and is read afresh afterwards.
+    // feedOne's state machine, a zero-free run at a time, with the decoder's state in locals:
+    // stores into rx_buf may alias the channel's fields, so working on the struct directly
+    // reloads them after every store. The state goes back to the channel before a frame is
+    // delivered, since the callback may feed this channel again, and is read afresh afterwards.
     uint32_t state = ch->state;
     uint32_t count = ch->rx_count;
     uint32_t pos = ch->block_pos;
     uint32_t code = ch->block_code;
     uint8_t *const buf = ch->rx_buf;
-    for (uint64_t i = 0; i < length; ++i) {
-        const uint8_t b = data[i];
-        if (state == PacketLinkInBlock) {
-            if (b != 0) {
-                if (count < PACKET_LINK_BUF_SIZE)
-                    buf[count++] = b;
-                if (++pos == code) {
-                    if (code != 0xFF && count < PACKET_LINK_BUF_SIZE)
-                        buf[count++] = 0;
-                    state = PacketLinkAwaitCode;
-                }
-                continue;
-            }
-        } else if (state == PacketLinkAwaitCode) {
-            if (b != 0) {
-                code = b;
-                pos = 1;
-                if (b == 1) {
-                    if (count < PACKET_LINK_BUF_SIZE)
-                        buf[count++] = 0;
-                } else {
-                    state = PacketLinkInBlock;
-                }
-                continue;
-            }
+    const uint8_t *p = data;
+    const uint8_t *const end = data + length;
+    while (p < end) {
+        if (state == PacketLinkAwaitCode || state == PacketLinkInBlock) {
+            // Inside a frame: everything up to the next zero (the delimiter) or the end of the
+            // feed in one go.
+            const void *zero = std::memchr(p, 0, size_t(end - p));
+            const uint8_t *stop = zero ? static_cast<const uint8_t *>(zero) : end;
+            decodeRun(p, stop, end, buf, count, state, pos, code);
+            if (!zero)
+                break;
+            p = stop + 1;
         } else {
             // Idle (or an inspected mid-delivery state): skip to the next delimiter.
-            if (b == 0) {
-                count = 0;
-                state = PacketLinkAwaitCode;
-            } else if (const void *zero = std::memchr(data + i, 0, size_t(length - i))) {
-                i = uint64_t(static_cast<const uint8_t *>(zero) - data) - 1;
-            } else {
+            const void *zero = std::memchr(p, 0, size_t(end - p));
+            if (!zero)
                 break;
-            }
+            p = static_cast<const uint8_t *>(zero) + 1;
+            count = 0;
+            state = PacketLinkAwaitCode;
             continue;
         }
         // A delimiter inside a frame.
