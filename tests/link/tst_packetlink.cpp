@@ -298,6 +298,48 @@ private Q_SLOTS:
             QCOMPARE(received[i], sent[i]);
     }
 
+    // The decoder takes a feed a run at a time; wherever a read ends (inside a block, on a code
+    // byte, on a delimiter, inside an over-long frame) it delivers what the byte-at-a-time
+    // decoder delivers for the same stream, and the state it is left in is the same.
+    void everyCutMatchesByteAtATime()
+    {
+        QRandomGenerator rng(20261211);
+        Bytes stream;
+        auto add = [&stream](const Bytes &bytes) {
+            stream.insert(stream.end(), bytes.begin(), bytes.end());
+        };
+        Bytes longBlocks(600);
+        for (auto &b : longBlocks)
+            b = uint8_t(1 + rng.bounded(255));
+        add(referenceFrame(hex("01000203000000040506070809000a"), 0x03E8));
+        add(hex("17"));
+        add(referenceFrame(longBlocks, 0x03E8));
+        add(referenceFrame(Bytes(1030, 0x5A), 0x03E8)); // over-long: never delivered
+        add(referenceFrame(hex("00"), 0x03E8));
+        add(hex("0005")); // a truncated frame
+        add(referenceFrame(hex("0a0b"), 0x03E8));
+        add(hex("000500")); // a delimiter right after a code byte
+        Bytes bad = referenceFrame(hex("0c0d0e"), 0x03E8);
+        bad[3] ^= 0x40; // fails its CRC
+        add(bad);
+        add(referenceFrame(hex("ff"), 0x03E8));
+
+        for (size_t i = 0; i < stream.size(); ++i)
+            packet_link_feed_byte(stream[i], 0);
+        const std::vector<Bytes> expected = received;
+        QCOMPARE(expected.size(), size_t(5));
+        const PacketLinkChannel end = *packet_link_channel(0);
+
+        for (size_t cut = 0; cut <= stream.size(); ++cut) {
+            init();
+            packet_link_feed(stream.data(), cut, 0);
+            packet_link_feed(stream.data() + cut, stream.size() - cut, 0);
+            QVERIFY2(received == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+            QCOMPARE(packet_link_channel(0)->state, end.state);
+            QCOMPARE(packet_link_channel(0)->rx_count, end.rx_count);
+        }
+    }
+
     // A handler that runs a nested event loop receives more data on the same channel.
     void nestedDeliveryKeepsEveryFrame()
     {
