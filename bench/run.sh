@@ -2,13 +2,22 @@
 # Runs every benchmark in a build without sanitizers (build/, RelWithDebInfo) and prints one
 # table: each figure beside its baseline from the same run and its goal. Instruction counts come
 # from callgrind (valgrind), which is stable from run to run where times are not.
-#   bash bench/run.sh [--quick]
+#   bash bench/run.sh [--quick] [--live]
+# --live adds the window at 1 kHz (bench/cpu-live.sh: needs xvfb-run, takes a minute or more).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 quick=0
-[ "${1:-}" = "--quick" ] && quick=1
-for t in bench_framing bench_telemetry bench_startup bench_sim tavik-sim tavik-configurator; do
+live=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    --live) live=1 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--live]" >&2; exit 2 ;;
+  esac
+done
+for t in bench_framing bench_telemetry bench_window_telemetry bench_startup bench_sim bench_cmdline \
+  tavik-sim tavik-configurator; do
   build_target build "$t" > /dev/null
 done
 b=build/bench
@@ -21,6 +30,8 @@ messages=200000; runs=10; seconds=10
 
 "$b/bench_framing" "$messages" > "$out/framing"
 "$b/bench_telemetry" "$messages" > "$out/telemetry"
+"$b/bench_window_telemetry" "$messages" > "$out/window"
+umockdev-wrapper "$b/bench_cmdline" build/app/tavik-configurator "$runs" > "$out/cmdline"
 "$b/bench_startup" build/app/tavik-configurator "$runs" > "$out/startup"
 "$b/bench_sim" build/sim/tavik-sim "$seconds" > "$out/sim"
 
@@ -34,6 +45,10 @@ callgrind() {
 ir_framing=$(callgrind "$b/bench_framing" "$cg" --decode-only)
 bytes=$("$b/bench_framing" "$cg" --decode-only | awk '{print $2}')
 ir_telemetry=$(callgrind "$b/bench_telemetry" "$cg")
+ir_window=$(callgrind "$b/bench_window_telemetry" "$cg" --window-only)
+if [ $live -eq 1 ]; then
+  bash bench/cpu-live.sh "$((seconds * 3))" > "$out/live"
+fi
 
 field() { grep "$2" "$out/$1" | head -1; }
 num() { grep -o "$1" | head -1 | grep -o '[0-9.]*' | head -1; }
@@ -43,6 +58,10 @@ encode_mbs=$(field framing 'encode:' | num '[0-9.]* MB/s')
 bare_ns=$(field telemetry 'wire -> endpoint' | num '[0-9.]* ns/message')
 bare_cpu_ns=$(field telemetry 'thread CPU time' | num '[0-9.]* ns/message')
 decode_ns=$(field telemetry 'DataPacket decode' | num '[0-9.]* ns/message')
+win_bare_ns=$(field window 'bare (no window)' | num '[0-9.]* ns/message')
+win_ns=$(field window 'window attached' | num '[0-9.]* ns/message')
+cmd_ms=$(field cmdline 'emulated USB base' | num '[0-9.]* ms CPU')
+cmd_base_ms=$(field cmdline 'missing file' | num '[0-9.]* ms CPU')
 start_ms=$(grep -o ': [0-9]* ms' "$out/startup" | head -1 | grep -o '[0-9]*')
 empty_ms=$(grep -o 'empty Qt window: [0-9]* ms' "$out/startup" | grep -o '[0-9]*')
 sim_nohost=$(field sim 'no host' | num '[0-9.]* %')
@@ -57,13 +76,27 @@ printf '%-44s %-20s %-28s %s\n' "1 framing decode (CPU time)" "$decode_mbs MB/s"
 printf '%-44s %-20s %-28s %s\n' "1 framing encode" "$encode_mbs MB/s" "memcpy $memcpy_mbs MB/s" "-"
 printf '%-44s %-20s %-28s %s\n' "1 framing decode, instructions/byte" \
   "$(awk -v a="$ir_framing" -v b="$bytes" 'BEGIN{printf "%.1f", a/b}')" "callgrind" "-"
+printf '%-44s %-20s %-28s %s\n' "1 framing decode, instructions/message" \
+  "$(awk -v a="$ir_framing" -v b="$cg" 'BEGIN{printf "%.0f", a/b}')" "callgrind" "-"
 printf '%-44s %-20s %-28s %s\n' "2 telemetry path, bare (CPU time)" "$bare_cpu_ns ns/message" "wall $bare_ns ns" "<= 500 ns"
 printf '%-44s %-20s %-28s %s\n' "2 telemetry path, instructions/message" \
   "$(awk -v a="$ir_telemetry" -v b="$cg" 'BEGIN{printf "%.0f", a/b}')" "callgrind" "-"
-printf '%-44s %-20s %-28s %s\n' "2 telemetry path, window attached" "pending" "-" "<= 3 us"
-printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz" "pending" "-" "-"
+printf '%-44s %-20s %-28s %s\n' "2 telemetry path, window attached (CPU time)" "$win_ns ns/message" "bare, same run: $win_bare_ns ns" "<= 3 us"
+printf '%-44s %-20s %-28s %s\n' "2 window attached, instructions/message" \
+  "$(awk -v a="$ir_window" -v b="$cg" 'BEGIN{printf "%.0f", a/b}')" "callgrind" "-"
+if [ $live -eq 1 ]; then
+  for tab in debug settings; do
+    line=$(grep "^$tab " "$out/live")
+    cpu=$(echo "$line" | grep -o '[0-9.]* % of one core' | grep -o '^[0-9.]*')
+    mem=$(echo "$line" | grep -o 'peak memory *[0-9.]* MB' | grep -o '[0-9.]* MB')
+    goal="<= 3 %"; [ "$tab" = debug ] && goal="<= 10 %"
+    printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz, $tab tab (xvfb)" "$cpu % core, $mem" "-" "$goal, <= 120 MB"
+  done
+else
+  printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz" "not run (--live)" "-" "-"
+fi
 printf '%-44s %-20s %-28s %s\n' "4 start-up to first window (median of $runs)" "$start_ms ms" "empty Qt window $empty_ms ms" "<= 300 ms"
-printf '%-44s %-20s %-28s %s\n' "5 command line -config" "pending" "-" "<= 30 ms CPU"
+printf '%-44s %-20s %-28s %s\n' "5 command line -config (median of $runs)" "$cmd_ms ms CPU" "missing file: $cmd_base_ms ms" "<= 30 ms CPU"
 printf '%-44s %-20s %-28s %s\n' "6 tavik-sim, no host, --rate 0" "$sim_nohost % core" "empty loop 20 ms: $wake20 %" "not measurable"
 printf '%-44s %-20s %-28s %s\n' "6 tavik-sim, host connected, --rate 0" "$sim_rest % core" "empty loop 20 ms: $wake20 %" "not measurable"
 printf '%-44s %-20s %-28s %s\n' "6 tavik-sim, host reading, 1 kHz" "$sim_1k % core" "empty loop 1 ms: $wake1 %" "<= 2 %"
