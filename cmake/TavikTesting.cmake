@@ -15,7 +15,10 @@ function(tavik_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The long tests (those given a longer time-out) start first under ctest -j, so that a
+  # clean run (no cost data yet) does not end with one long test running alone.
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
+    COST ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TAVIK_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
 endfunction()
