@@ -7,7 +7,6 @@
 #include "packetlink.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -39,15 +38,21 @@ void countPacket(uint8_t *data, uint32_t length)
     g_delivered += length + data[0];
 }
 
-// Best of several runs: the least disturbed one on a shared machine.
+double threadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Best of several runs, in this thread's CPU time: the least disturbed one on a shared machine.
 template<typename F> double bestNs(int runs, F &&f)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = threadCpuNs();
         f();
-        best = std::min(best, double(t.nsecsElapsed()));
+        best = std::min(best, threadCpuNs() - start);
     }
     return best;
 }
