@@ -113,7 +113,8 @@ void ModifiedMarkers::addPart(QWidget *control, Part part)
         watch(control);
         connect(control, &QObject::destroyed, this, [this, control] {
             m_parts.remove(control);
-            m_outlines.remove(control);
+            // The frame lives in the parent, which may outlive the control.
+            delete m_outlines.take(control).data();
         });
     }
     m_parts.insert(control, std::move(part));
