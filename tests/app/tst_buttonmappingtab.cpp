@@ -3,6 +3,7 @@
 // base and from telemetry messages, Reset Mapping, and the .tavmap export and import through
 // the real dialogs, every import case as a row.
 
+#include "btnbindlineedit.h"
 #include "btnmapwidget.h"
 #include "buttonmappingtab.h"
 #include "configimage.h"
@@ -180,6 +181,7 @@ private Q_SLOTS:
     void failedExportIsReported();
     void cancelledDialogsChangeNothing();
     void modifiedTilesAreMarkedAndRevert();
+    void buttonBindingFieldKeepsItsMenu();
     void markerFollowsThePalette_data();
     void markerFollowsThePalette();
 
@@ -660,6 +662,26 @@ void TestButtonMappingTab::modifiedTilesAreMarkedAndRevert()
     markers->refresh();
     QVERIFY(!markers->isMarked(rig.tile(7)));
     QCOMPARE(rig.mappingTitle(), QStringLiteral("Button Mapping"));
+}
+
+void TestButtonMappingTab::buttonBindingFieldKeepsItsMenu()
+{
+    // The Settings tab's button binding fields are bound controls: the same marker and menu.
+    Rig rig;
+    QVERIFY(rig.connect());
+    auto *field = rig.window->findChild<BtnBindLineEdit *>(QStringLiteral("line_scroll_reset"));
+    QVERIFY(field);
+    const unsigned base = field->value();
+    field->setText(QString::number(base == 33 ? 34 : 33));
+    rig.markers()->refresh();
+    QVERIFY(rig.markers()->isMarked(field));
+    const QStringList offered = contextMenuRevertingFirst(field);
+    QCOMPARE(offered.value(0), QStringLiteral("Revert to the base's value"));
+    QVERIFY2(offered.filter(QStringLiteral("Paste")).size() == 1, qPrintable(offered.join("|")));
+    QCOMPARE(field->value(), base);
+    QCOMPARE(unsigned(rig.config.alpha_scroll_axis_reset_button()), base);
+    rig.markers()->refresh();
+    QVERIFY(!rig.markers()->isMarked(field));
 }
 
 void TestButtonMappingTab::markerFollowsThePalette_data()
