@@ -278,7 +278,8 @@ QString ConfigSnapshot::configName() const
 
 namespace {
 
-// A stored canonical value read back as kind K; false when absent or of another kind.
+// A stored canonical value read back as kind K; false (out untouched) when absent or of
+// another kind.
 template<ConfigKind K>
 bool readCanonical(
     const std::string &canonical, const ConfigParameter &p, typename ConfigKindTraits<K>::Type *out)
@@ -286,8 +287,12 @@ bool readCanonical(
     if (canonical.empty() || p.kind != K || !out)
         return false;
     const json j = json::parse(canonical, nullptr, false);
+    typename ConfigKindTraits<K>::Type value {};
     std::string error;
-    return !j.is_discarded() && configjson::fromJson<K>(j, *out, error);
+    if (j.is_discarded() || !configjson::fromJson<K>(j, value, error))
+        return false;
+    *out = value;
+    return true;
 }
 
 } // namespace
