@@ -220,7 +220,8 @@ void LivePanel::buildRawButtonGrid()
 
 void LivePanel::showBarValue(QProgressBar *bar, int value)
 {
-    if (!bar || bar->value() == value)
+    // A value out of range leaves the bar as it is (as setValue does).
+    if (!bar || bar->value() == value || value < bar->minimum() || value > bar->maximum())
         return;
     // QProgressBar::setValue repaints at once, each bar a paint and a flush of its own; with
     // updates off it only takes the value, and turning them on again schedules an update that

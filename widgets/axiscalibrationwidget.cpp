@@ -120,12 +120,9 @@ void AxisCalibrationWidget::_setValue(int v)
 {
     m_raw = uint16_t(v);
     m_rawShown = v;
-    // Telemetry calls this once per message: a visible row shows the number at a readable
-    // pace; a hidden one only keeps its label current (nothing is drawn).
-    if (isVisible())
-        m_pacer->request();
-    else
-        showRawValue();
+    // Telemetry calls this once per message: the number shows at a readable pace, and a
+    // hidden row shows the latest one when it appears.
+    m_pacer->request();
     if (!ui->brake_cal->isChecked())
         return;
     if (v < ui->brake_min->value())
