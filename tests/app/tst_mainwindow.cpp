@@ -58,12 +58,17 @@ struct Rig
     }
     ~Rig() { window.reset(); }
 
+    // The window is pointed at a link in a directory of this rig's own: once the simulator
+    // closes, the link goes, so the window's retries can never open a pty number that another
+    // test running at the same time has taken over meanwhile.
+    QTemporaryDir linkDir;
+
     bool connect()
     {
-        QString slave;
-        if (!sim.open(&slave))
+        const QString link = linkDir.filePath(QStringLiteral("base"));
+        if (!linkDir.isValid() || !sim.open() || !sim.setLink(link))
             return false;
-        comm.setPortOverride(slave);
+        comm.setPortOverride(link);
         comm.start();
         return QTest::qWaitFor([this] { return comm.isConnected(); }, 5000);
     }
