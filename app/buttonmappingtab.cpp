@@ -2,9 +2,11 @@
 
 #include "applog.h"
 #include "btnmapwidget.h"
+#include "configsnapshot.h"
 #include "deviceconfig.h"
 #include "flowlayout.h"
 #include "mainwindow.h"
+#include "modifiedmarkers.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -26,6 +30,27 @@ uint64_t withBit(uint64_t mask, int bit, bool on)
 {
     const uint64_t b = uint64_t(1) << bit;
     return on ? (mask | b) : (mask & ~b);
+}
+
+int indexOf(const char *name)
+{
+    const ConfigParameter *p = findConfigParameter(name);
+    return p ? p->index : -1;
+}
+
+bool sameEntry(const ButtonMapEntry &a, const ButtonMapEntry &b)
+{
+    return a.physical == b.physical && a.inverted == b.inverted && a.toggle == b.toggle;
+}
+
+QString describeEntry(const ButtonMapEntry &e)
+{
+    QString text = QStringLiteral("Base: button %1").arg(e.physical);
+    if (e.inverted.value_or(false))
+        text += QStringLiteral(", inverted");
+    if (e.toggle.value_or(false))
+        text += QStringLiteral(", toggle");
+    return text;
 }
 
 } // namespace
@@ -113,6 +138,63 @@ QVector<ButtonMapEntry> ButtonMappingTab::entries() const
     for (const BtnMapWidget *t : m_tiles)
         result.append({t->logicalId(), int(t->physicalButton()), t->isInvert(), t->isToggle()});
     return result;
+}
+
+ButtonMapEntry ButtonMappingTab::recordEntry(int logical) const
+{
+    const int bit = logical - 1;
+    return {logical, int(m_config->button_mapping().map[bit]),
+        bool((m_config->button_inv_mask() >> bit) & 1u),
+        bool((m_config->button_tgl_mask() >> bit) & 1u)};
+}
+
+bool ButtonMappingTab::entryOf(
+    const ConfigSnapshot &configuration, int logical, ButtonMapEntry *out)
+{
+    static const int mapIndex = indexOf("button_mapping");
+    static const int invertIndex = indexOf("button_inv_mask");
+    static const int toggleIndex = indexOf("button_tgl_mask");
+    if (logical < 1 || logical > ButtonMapping::kSize)
+        return false;
+    ButtonMapping mapping;
+    uint64_t inverted = 0;
+    uint64_t toggled = 0;
+    if (!configuration.buttonMapping(mapIndex, &mapping)
+        || !configuration.mask48(invertIndex, &inverted)
+        || !configuration.mask48(toggleIndex, &toggled))
+        return false;
+    const int bit = logical - 1;
+    *out = {
+        logical, int(mapping.map[bit]), bool((inverted >> bit) & 1u), bool((toggled >> bit) & 1u)};
+    return true;
+}
+
+void ButtonMappingTab::addMarkers(ModifiedMarkers *markers)
+{
+    if (!markers)
+        return;
+    const QVector<int> parameters {
+        indexOf("button_mapping"), indexOf("button_inv_mask"), indexOf("button_tgl_mask")};
+    for (BtnMapWidget *t : std::as_const(m_tiles)) {
+        const int n = t->logicalId();
+        ModifiedMarkers::Part part;
+        part.parameters = parameters;
+        part.differs = [this, n](const ConfigSnapshot &base) {
+            ButtonMapEntry e;
+            return entryOf(base, n, &e) && !sameEntry(e, recordEntry(n));
+        };
+        // The tile and the record as an edit of the tile sets them, never more than its entry.
+        part.revert = [this, n](const ConfigSnapshot &base) {
+            ButtonMapEntry e;
+            if (entryOf(base, n, &e))
+                applyEntries({e});
+        };
+        part.describe = [n](const ConfigSnapshot &base) {
+            ButtonMapEntry e;
+            return entryOf(base, n, &e) ? describeEntry(e) : QString();
+        };
+        markers->addPart(t, std::move(part));
+    }
 }
 
 void ButtonMappingTab::onTileValue(int logical, int value)

@@ -16,6 +16,8 @@ class BtnMapWidget;
 class DataPacket;
 class DeviceConfig;
 class MainWindow;
+class ConfigSnapshot;
+class ModifiedMarkers;
 class QWidget;
 
 class ButtonMappingTab : public QObject
@@ -39,6 +41,10 @@ public:
     // What the tiles show, logical 1..48 in order.
     QVector<ButtonMapEntry> entries() const;
 
+    // Marks every tile whose entry differs from the base's configuration; its context menu
+    // puts the base's entry back as a user's edit.
+    void addMarkers(ModifiedMarkers *markers);
+
     // The file actions without their dialogs; failures are logged, shown in the status bar
     // and returned.
     ConfigFileResult exportMappingTo(const QString &path);
@@ -61,6 +67,10 @@ private:
     // The record's values, shown without writing anything back.
     void showMapping(const ButtonMapping &mapping);
     void showMask(uint64_t mask, bool invertMask);
+    // Tile logical's entry in the record, or in a configuration (false when it lacks one of
+    // the three parameters).
+    ButtonMapEntry recordEntry(int logical) const;
+    static bool entryOf(const ConfigSnapshot &configuration, int logical, ButtonMapEntry *out);
 
     MainWindow *m_window;
     DeviceConfig *m_config;

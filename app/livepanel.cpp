@@ -218,19 +218,26 @@ void LivePanel::buildRawButtonGrid()
     m_ui.buttonStatus->setRowStretch(34, 1);
 }
 
+void LivePanel::showBarValue(QProgressBar *bar, int value)
+{
+    // A value out of range leaves the bar as it is (as setValue does).
+    if (!bar || bar->value() == value || value < bar->minimum() || value > bar->maximum())
+        return;
+    // QProgressBar::setValue repaints at once, each bar a paint and a flush of its own; with
+    // updates off it only takes the value, and turning them on again schedules an update that
+    // is drawn with the rest of the frame.
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
+
 void LivePanel::drawFrame()
 {
-    // Bars ignore a value they already show.
-    if (m_ui.z)
-        m_ui.z->setValue(m_data->Z());
-    if (m_ui.rx)
-        m_ui.rx->setValue(m_data->Rx());
-    if (m_ui.ry)
-        m_ui.ry->setValue(m_data->Ry());
-    if (m_ui.rz)
-        m_ui.rz->setValue(m_data->Rz());
-    if (m_ui.slider)
-        m_ui.slider->setValue(m_data->Slider());
+    showBarValue(m_ui.z, m_data->Z());
+    showBarValue(m_ui.rx, m_data->Rx());
+    showBarValue(m_ui.ry, m_data->Ry());
+    showBarValue(m_ui.rz, m_data->Rz());
+    showBarValue(m_ui.slider, m_data->Slider());
 
     const uint64_t mask = m_data->buttons64();
     if (!m_rawButtons.isEmpty() && (!m_buttonsShown || mask != m_shownButtons)) {

@@ -63,6 +63,7 @@ private:
     void bindAxisView();
     void bindBars();
     void drawFrame();
+    static void showBarValue(QProgressBar *bar, int value);
 
     Widgets m_ui;
     DataPacket *m_data;

@@ -3,8 +3,8 @@
 #include "ui_mainwindow.h"
 
 #include "applog.h"
-#include "buttonmappingtab.h"
 #include "autocalibration.h"
+#include "buttonmappingtab.h"
 #include "configbinder.h"
 #include "configfile.h"
 #include "configsafety.h"
@@ -144,7 +144,8 @@ MainWindow::MainWindow(DeviceConfig *config, TavikComm *comm, DataPacket *data,
 
     clearDirectInputCalibration();
 
-    new ButtonMappingTab(this, ui->tab_mapping, m_config, m_data);
+    auto *mapping = new ButtonMappingTab(this, ui->tab_mapping, m_config, m_data);
+    mapping->addMarkers(m_safety->markers());
 
     updateCommandButtons();
     restoreWindowSettings();

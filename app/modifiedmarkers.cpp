@@ -5,12 +5,16 @@
 #include "configsafety.h"
 #include "deviceconfig.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -101,6 +105,63 @@ bool ModifiedMarkers::revert(int index)
     return ConfigSnapshot::applyValue(*m_config, index, m_safety->baseConfiguration().json(index));
 }
 
+void ModifiedMarkers::addPart(QWidget *control, Part part)
+{
+    if (!control || !part.differs || !part.revert)
+        return;
+    if (!m_parts.contains(control)) {
+        watch(control);
+        connect(control, &QObject::destroyed, this, [this, control] {
+            m_parts.remove(control);
+            // The frame lives in the parent, which may outlive the control.
+            delete m_outlines.take(control).data();
+        });
+    }
+    m_parts.insert(control, std::move(part));
+    m_timer->start();
+}
+
+bool ModifiedMarkers::partDiffers(const Part &part) const
+{
+    if (!m_safety->hasBaseConfiguration())
+        return false;
+    const bool touched = std::any_of(part.parameters.begin(), part.parameters.end(),
+        [this](int index) { return m_modified.contains(index); });
+    return touched && part.differs(m_safety->baseConfiguration());
+}
+
+bool ModifiedMarkers::revertControl(QWidget *control)
+{
+    if (m_timer->isActive())
+        refresh();
+    if (!m_safety->hasBaseConfiguration())
+        return false;
+    // One batch: one undo step, and listeners see the record once it is whole again.
+    const auto part = m_parts.constFind(control);
+    if (part != m_parts.constEnd()) {
+        if (!partDiffers(*part))
+            return false;
+        const BaseConfig::OriginScope scope(*m_config, BaseConfig::ChangeOrigin::User);
+        part->revert(m_safety->baseConfiguration());
+        return true;
+    }
+    const QVector<int> modified = modifiedParametersOf(control);
+    if (modified.isEmpty())
+        return false;
+    const BaseConfig::OriginScope scope(*m_config, BaseConfig::ChangeOrigin::User);
+    bool reverted = true;
+    for (int index : modified)
+        reverted = revert(index) && reverted;
+    return reverted;
+}
+
+void ModifiedMarkers::watch(QWidget *control)
+{
+    control->installEventFilter(this);
+    for (QWidget *child : control->findChildren<QWidget *>())
+        child->installEventFilter(this);
+}
+
 void ModifiedMarkers::refresh()
 {
     m_timer->stop();
@@ -118,15 +179,12 @@ void ModifiedMarkers::refresh()
         const ConfigParameter *p = findConfigParameter(row.parameter.constData());
         if (!control || !p)
             continue;
-        if (!m_controls.contains(control)) {
-            control->installEventFilter(this);
-            for (QWidget *child : control->findChildren<QWidget *>())
-                child->installEventFilter(this);
-        }
+        if (!m_controls.contains(control) && !m_parts.contains(control))
+            watch(control);
         m_controls[control].append(p->index);
     }
     for (auto it = m_outlines.begin(); it != m_outlines.end();) {
-        if (!m_controls.contains(it.key())) {
+        if (!m_controls.contains(it.key()) && !m_parts.contains(it.key())) {
             delete it.value().data();
             it = m_outlines.erase(it);
         } else {
@@ -135,24 +193,29 @@ void ModifiedMarkers::refresh()
     }
 
     QVector<QSet<int>> perTab(m_tabs->count());
-    for (auto it = m_controls.constBegin(); it != m_controls.constEnd(); ++it) {
-        const QVector<int> modified = modifiedParametersOf(it.key());
-        mark(it.key(), !modified.isEmpty());
+    const auto count = [&](QWidget *control, const QVector<int> &modified) {
         for (int tab = 0; tab < m_tabs->count(); ++tab) {
-            if (m_tabs->widget(tab)->isAncestorOf(it.key())) {
+            if (m_tabs->widget(tab)->isAncestorOf(control)) {
                 for (int index : modified)
                     perTab[tab].insert(index);
             }
         }
+    };
+    for (auto it = m_controls.constBegin(); it != m_controls.constEnd(); ++it) {
+        const QVector<int> modified = modifiedParametersOf(it.key());
+        mark(it.key(), !modified.isEmpty());
+        count(it.key(), modified);
     }
-    // The Button Mapping tab's parameters, whichever controls show them.
-    const int mappingTab
-        = m_tabs->indexOf(m_tabs->findChild<QWidget *>(QStringLiteral("tab_mapping")));
-    if (mappingTab >= 0) {
-        for (const char *name : {"button_mapping", "button_inv_mask", "button_tgl_mask"}) {
-            const int index = findConfigParameter(name)->index;
-            if (m_modified.contains(index))
-                perTab[mappingTab].insert(index);
+    for (auto it = m_parts.constBegin(); it != m_parts.constEnd(); ++it) {
+        const bool differs = partDiffers(*it);
+        mark(it.key(), differs);
+        // A tab counts parameters, not parts: 48 tiles show three of them.
+        if (differs) {
+            QVector<int> modified;
+            for (int index : it->parameters)
+                if (m_modified.contains(index))
+                    modified << index;
+            count(it.key(), modified);
         }
     }
     for (int tab = 0; tab < m_tabs->count() && tab < m_titles.size(); ++tab) {
@@ -183,7 +246,7 @@ QWidget *ModifiedMarkers::controlFor(QObject *watched) const
 {
     for (QObject *o = watched; o; o = o->parent()) {
         auto *w = qobject_cast<QWidget *>(o);
-        if (w && m_controls.contains(w))
+        if (w && (m_controls.contains(w) || m_parts.contains(w)))
             return w;
     }
     return nullptr;
@@ -203,33 +266,51 @@ bool ModifiedMarkers::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::ContextMenu: {
+        if (m_timer->isActive())
+            refresh();
         QWidget *control = controlFor(watched);
-        const QVector<int> modified = control ? modifiedParametersOf(control) : QVector<int>();
-        if (modified.isEmpty())
+        const auto part = m_parts.constFind(control);
+        const bool modified = part != m_parts.constEnd()
+            ? partDiffers(*part)
+            : control && !modifiedParametersOf(control).isEmpty();
+        if (!modified)
             break;
-        auto *e = static_cast<QContextMenuEvent *>(event);
-        QMenu menu;
-        menu.setObjectName(QStringLiteral("modified_menu"));
-        for (int index : modified) {
-            const QString text = modified.size() == 1
-                ? QStringLiteral("Revert to the base's value")
-                : QStringLiteral("Revert %1 to the base's value")
-                      .arg(QString::fromLatin1(configParameter(index).name));
-            QAction *a = menu.addAction(text, this, [this, index] { revert(index); });
-            a->setToolTip(m_safety->baseConfiguration().displayValue(index));
-        }
-        // A text field keeps its own entries below ours.
-        std::unique_ptr<QMenu> standard;
-        if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
-            standard.reset(edit->createStandardContextMenu());
-            menu.addSeparator();
-            menu.addActions(standard->actions());
-        }
-        menu.exec(e->globalPos());
+        showMenu(watched, control, static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ModifiedMarkers::showMenu(QObject *watched, QWidget *control, const QPoint &globalPos)
+{
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("modified_menu"));
+    const QString revertText = QStringLiteral("Revert to the base's value");
+    const auto part = m_parts.constFind(control);
+    if (part != m_parts.constEnd()) {
+        QAction *a = menu.addAction(revertText, this, [this, control] { revertControl(control); });
+        if (part->describe)
+            a->setToolTip(part->describe(m_safety->baseConfiguration()));
+    } else {
+        const QVector<int> modified = modifiedParametersOf(control);
+        for (int index : modified) {
+            const QString text = modified.size() == 1
+                ? revertText
+                : QStringLiteral("Revert %1 to the base's value")
+                      .arg(QString::fromLatin1(configParameter(index).name));
+            QAction *a = menu.addAction(text, this, [this, index] { revert(index); });
+            a->setToolTip(m_safety->baseConfiguration().displayValue(index));
+        }
+    }
+    // A text field keeps its own entries below ours.
+    std::unique_ptr<QMenu> standard;
+    if (auto *edit = qobject_cast<QLineEdit *>(watched)) {
+        standard.reset(edit->createStandardContextMenu());
+        menu.addSeparator();
+        menu.addActions(standard->actions());
+    }
+    menu.exec(globalPos);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Marks every bound control whose parameter differs from what the base last reported as active
 // (or was last sent): a coloured edge in the palette's highlight colour, legible in light and
-// dark palettes, and a context menu entry "Revert to the base's value". The tab titles count
-// their modified parameters ("Settings (3)").
+// dark palettes, and a context menu entry "Revert to the base's value". Controls that show a
+// part of a parameter (the tiles of the button map) are added as parts and marked the same way.
+// The tab titles count their modified parameters ("Settings (3)").
 
 #include "configsnapshot.h"
 
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+
+#include <functional>
 
 class ConfigBinder;
 class ConfigSafety;
@@ -24,8 +27,23 @@ class ModifiedMarkers : public QObject
     Q_OBJECT
 
 public:
+    // A control that shows a part of one or more parameters and writes its edits itself (a tile
+    // of the button map: one entry of the map and one bit of each mask). It is marked while one
+    // of its parameters is modified and differs says its part of the base's configuration is
+    // not what the window holds; revert puts the base's part back as a user's edit.
+    struct Part
+    {
+        QVector<int> parameters;
+        std::function<bool(const ConfigSnapshot &base)> differs;
+        std::function<void(const ConfigSnapshot &base)> revert;
+        // The base's part, as the tool tip of the menu entry shows it.
+        std::function<QString(const ConfigSnapshot &base)> describe;
+    };
+
     ModifiedMarkers(DeviceConfig *config, ConfigBinder *binder, ConfigSafety *safety,
         QTabWidget *tabs, QObject *parent = nullptr);
+
+    void addPart(QWidget *control, Part part);
 
     // Parameter indices that differ from the base's configuration now.
     QVector<int> modifiedParameters() const;
@@ -34,6 +52,9 @@ public:
     QVector<int> modifiedParametersOf(const QWidget *control) const;
     // Writes the base's value of a parameter into the window (as a user's edit).
     bool revert(int index);
+    // What the context menu of a marked control reverts, as one undo step; false when the
+    // control is not marked.
+    bool revertControl(QWidget *control);
     // Recomputes at once (normally coalesced to once per event loop pass).
     void refresh();
 
@@ -43,6 +64,9 @@ protected:
 private:
     QWidget *controlFor(QObject *watched) const;
     void mark(QWidget *control, bool on);
+    void watch(QWidget *control);
+    bool partDiffers(const Part &part) const;
+    void showMenu(QObject *watched, QWidget *control, const QPoint &globalPos);
 
     DeviceConfig *m_config;
     ConfigBinder *m_binder;
@@ -52,6 +76,7 @@ private:
     QTimer *m_timer = nullptr;
     // Control -> parameters bound to it.
     QHash<QWidget *, QVector<int>> m_controls;
+    QHash<QWidget *, Part> m_parts;
     QSet<int> m_modified;
     QHash<QWidget *, QPointer<QWidget>> m_outlines;
 };

@@ -4,12 +4,12 @@
 #include "configfile.h"
 #include "configuratorresources.h"
 #include "deviceconfig.h"
+#include "hatindicator.h"
 #include "headlesscmdlineprocessor.h"
 #include "proxystyle.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTimer>
@@ -105,8 +105,7 @@ void configureApplication()
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         // The application takes ownership of the style.
         QApplication::setStyle(new ProxyStyle);
-        if (QFontDatabase::addApplicationFont(QStringLiteral(":/NotoSansSymbols.ttf")) < 0)
-            qCWarning(lcApp) << "Symbol font not available; hat and status glyphs may be missing";
+        HatIndicator::addSymbolFonts();
     }
 
     registerConfigMetaTypes();

@@ -1,11 +1,11 @@
 #include "backupstore.h"
 
 #include "configlog.h"
+#include "savefile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -173,22 +173,9 @@ BackupStore::Result BackupStore::write(
         path = dirPath + QLatin1Char('/') + fileName(stamp, ++sequence);
 
     const std::string text = config.toDocument(serialNumber, stamp);
-    QSaveFile file(path);
-    auto fail = [&](const QString &what) {
-        result.error = QStringLiteral("%1 %2: %3").arg(what, path, file.errorString());
-        file.cancelWriting();
-        qCWarning(lcConfig).noquote() << "backup failed:" << result.error;
-        return result;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot create"));
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return fail(QStringLiteral("cannot write"));
-    // commit() renames even after a failed buffered write; the flush shows such a failure.
-    if (!file.flush())
-        return fail(QStringLiteral("cannot write"));
-    if (!file.commit()) {
-        result.error = QStringLiteral("cannot save %1: %2").arg(path, file.errorString());
+    QString reason;
+    if (!saveFileAtomically(path, QByteArray::fromStdString(text), &reason)) {
+        result.error = QStringLiteral("cannot write %1: %2").arg(path, reason);
         qCWarning(lcConfig).noquote() << "backup failed:" << result.error;
         return result;
     }

@@ -1,9 +1,9 @@
 #include "buttonmapfile.h"
 
 #include "configlog.h"
+#include "savefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -108,25 +108,9 @@ std::string buttonMapToJson(const QVector<ButtonMapEntry> &entries)
 ConfigFileResult writeButtonMapFile(const QString &path, const QVector<ButtonMapEntry> &entries)
 {
     const std::string text = buttonMapToJson(entries);
-    QSaveFile file(path);
-    auto fail = [&](const char *step) {
-        const QString reason = file.errorString();
-        qCWarning(lcConfig) << "button map export:" << step << "failed" << path << reason;
-        file.cancelWriting();
+    QString reason;
+    if (!saveFileAtomically(path, QByteArray::fromStdString(text), &reason))
         return ConfigFileResult::failure(QStringLiteral("cannot write %1: %2").arg(path, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail("open");
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return fail("write");
-    // commit() renames even after a failed buffered write; flush first and look.
-    if (!file.flush())
-        return fail("flush");
-    if (!file.commit()) {
-        const QString reason = file.errorString();
-        qCWarning(lcConfig) << "button map export: commit failed" << path << reason;
-        return ConfigFileResult::failure(QStringLiteral("cannot write %1: %2").arg(path, reason));
-    }
     qCInfo(lcConfig) << "exported button map to" << path;
     return ConfigFileResult::success();
 }

@@ -276,6 +276,40 @@ QString ConfigSnapshot::configName() const
         nlohmann::json::parse(m_values[size_t(index)]).get<std::string>());
 }
 
+namespace {
+
+// A stored canonical value read back as kind K; false (out untouched) when absent or of
+// another kind.
+template<ConfigKind K>
+bool readCanonical(
+    const std::string &canonical, const ConfigParameter &p, typename ConfigKindTraits<K>::Type *out)
+{
+    if (canonical.empty() || p.kind != K || !out)
+        return false;
+    const json j = json::parse(canonical, nullptr, false);
+    typename ConfigKindTraits<K>::Type value {};
+    std::string error;
+    if (j.is_discarded() || !configjson::fromJson<K>(j, value, error))
+        return false;
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+bool ConfigSnapshot::buttonMapping(int index, ButtonMapping *out) const
+{
+    return has(index)
+        && readCanonical<ConfigKind::ButtonMap>(
+            m_values[size_t(index)], configParameter(index), out);
+}
+
+bool ConfigSnapshot::mask48(int index, uint64_t *out) const
+{
+    return has(index)
+        && readCanonical<ConfigKind::Mask48>(m_values[size_t(index)], configParameter(index), out);
+}
+
 bool ConfigSnapshot::applyTo(DeviceConfig &config, int index) const
 {
     if (!has(index))

@@ -6,6 +6,7 @@
 
 #include "configfile.h"
 #include "configparameters.h"
+#include "configtypes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,6 +41,10 @@ public:
     QString displayValue(int index) const;
     // The configuration's name, empty when not named.
     QString configName() const;
+    // The value of a button map or of a 48-bit mask; false when the parameter is not named or
+    // is of another kind.
+    bool buttonMapping(int index, ButtonMapping *out) const;
+    bool mask48(int index, uint64_t *out) const;
 
     // Writes the value through the parameter's setter (so it logs, signals and marks the record
     // modified as a user's edit does); false when the parameter is not named.

@@ -6,12 +6,12 @@
 #include "configsnapshot.h"
 #include "deviceconfig.h"
 #include "headlesslog.h"
+#include "savefile.h"
 #include "wireformat.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstring>
@@ -422,18 +422,9 @@ void HeadlessCmdLineProcessor::dump(
         return;
     }
     // All or nothing: an existing file is replaced only by the whole text.
-    QSaveFile file(path);
-    auto fail = [&](const QString &reason) {
-        file.cancelWriting();
-        return QStringLiteral("Cannot write %1: %2").arg(path, reason);
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail(file.errorString());
-    // commit() renames even after a failed buffered write; the flush shows such a failure.
-    if (!writeAll(file, bytes) || !file.flush())
-        throw fail(file.errorString());
-    if (!file.commit())
-        throw QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    QString reason;
+    if (!saveFileAtomically(path, bytes, &reason))
+        throw QStringLiteral("Cannot write %1: %2").arg(path, reason);
     qCInfo(lcHeadless).noquote() << "Configuration written to" << path;
 }
 

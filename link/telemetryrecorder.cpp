@@ -1,10 +1,11 @@
 #include "telemetryrecorder.h"
 
 #include "datapacket.h"
+#include "savefile.h"
 #include "tavikcomm.h"
 
+#include <QBuffer>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QVector>
 
 #include <cstring>
@@ -148,24 +149,14 @@ bool TelemetryRecorder::writeCsv(QIODevice *device, const TelemetryRing &ring,
 bool TelemetryRecorder::saveCsv(const QString &fileName, const TelemetryRing &ring,
     const QVector<int> &channels, double t0, double t1, QString *error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Built in memory first (a minute of samples is a few megabytes), then saved whole.
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeCsv(&buffer, ring, channels, t0, t1)) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("cannot format the samples");
         return false;
     }
-    // The save file buffers: a write error may only show at flush, and commit() would
-    // still rename the partial file over the old one.
-    if (!writeCsv(&file, ring, channels, t0, t1) || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return saveFileAtomically(fileName, text, error);
 }

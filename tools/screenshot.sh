@@ -3,11 +3,13 @@
 # the simulated base on a pseudo-terminal, starts the configurator on it under a virtual X
 # server, and lets it save a picture of its window once the base's configuration has arrived.
 #   tools/screenshot.sh [OUTPUT.png [TAB]]    (TAB: effects, settings, debug or mapping)
+# QT_SCALE_FACTOR (a whole number) takes the picture at that scaling.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-docs/screenshot.png}")"
 tab="${2:-}"
 build="${TAVIK_SCREENSHOT_BUILD:-build}"
+scale="${QT_SCALE_FACTOR:-1}"
 
 bash tools/deps.sh
 if [ ! -x "$build/app/tavik-configurator" ] || [ ! -x "$build/sim/tavik-sim" ]; then
@@ -37,6 +39,6 @@ mkdir -p "$(dirname "$out")"
 # Own settings store, so no saved geometry changes the picture: the window opens at its
 # natural size. The screen is large enough that nothing limits that size.
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-  xvfb-run -a -s "-screen 0 2400x1800x24" \
+  xvfb-run -a -s "-screen 0 $((2400 * scale))x$((1800 * scale))x24" \
   "$build/app/tavik-configurator" --port "$link" --screenshot "$out" ${tab:+--tab "$tab"}
 echo "Saved $out"

@@ -1,6 +1,7 @@
 #include "axiscalibrationwidget.h"
 #include "ui_axiscalibrationwidget.h"
 
+#include "framepacer.h"
 #include "widgetslog.h"
 
 #include <QSpinBox>
@@ -15,8 +16,11 @@ AxisCalibrationWidget::AxisCalibrationWidget(QWidget *parent)
 AxisCalibrationWidget::AxisCalibrationWidget(const QString &title, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::AxisCalibrationWidget)
+    , m_pacer(new FramePacer(this, this))
 {
     ui->setupUi(this);
+    m_pacer->setInterval(kNumberIntervalMs);
+    connect(m_pacer, &FramePacer::frame, this, &AxisCalibrationWidget::showRawValue);
     ui->l_axis_name->setText(title);
     ui->b_center->hide();
     ui->b_reset->hide();
@@ -115,13 +119,21 @@ void AxisCalibrationWidget::showInBox(QSpinBox *box, int v)
 void AxisCalibrationWidget::_setValue(int v)
 {
     m_raw = uint16_t(v);
-    ui->l_axis_val->setText(QString::number(v));
+    m_rawShown = v;
+    // Telemetry calls this once per message: the number shows at a readable pace, and a
+    // hidden row shows the latest one when it appears.
+    m_pacer->request();
     if (!ui->brake_cal->isChecked())
         return;
     if (v < ui->brake_min->value())
         ui->brake_min->setValue(v);
     if (v > ui->brake_max->value())
         ui->brake_max->setValue(v);
+}
+
+void AxisCalibrationWidget::showRawValue()
+{
+    ui->l_axis_val->setText(QString::number(m_rawShown));
 }
 
 void AxisCalibrationWidget::_setMinValue(int v)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class FramePacer;
 class QSpinBox;
 
 namespace Ui {
@@ -43,6 +44,10 @@ public:
     bool isCalibrating() const;
 
     // The values the reset button restores; shows that button.
+    // The raw number changes at most this often while shown (faster is unreadable); the
+    // range learning follows every value.
+    static constexpr int kNumberIntervalMs = 100;
+
     void setDefaults(uint16_t min, uint16_t max);
     uint16_t defaultMin() const { return m_defaultMin; }
     uint16_t defaultMax() const { return m_defaultMax; }
@@ -66,9 +71,12 @@ Q_SIGNALS:
 private:
     void showInBox(QSpinBox *box, int v);
     void applyLimits(QSpinBox *box, int keep);
+    void showRawValue();
 
     Ui::AxisCalibrationWidget *ui;
+    FramePacer *m_pacer;
     uint16_t m_raw = 0;
+    int m_rawShown = 0;
     uint16_t m_defaultMin = 0;
     uint16_t m_defaultMax = 0;
     int m_limitLo = 0;

@@ -2,24 +2,65 @@
 
 #include "datapacket.h"
 #include "framepacer.h"
+#include "widgetslog.h"
+
+#include <QFontDatabase>
+
+#include <iterator>
 
 namespace {
 
+// The number and arrow glyphs come from two embedded subsets of the Noto symbol fonts; each
+// state names its font family, so no system font that lacks the arrows is picked instead.
 const char *const kInitialStyle = "QLabel {border: 1px solid #aaa; border-radius:20px;"
-                                  "font-size:30px; padding-bottom:5px; font-family: Noto Sans "
-                                  "Symbols; }";
+                                  "font-size:30px; padding-bottom:5px; "
+                                  "font-family: \"Noto Sans Symbols\"; }";
 const char *const kCentredStyle = "QLabel {border: 1px solid #aaa; border-radius:20px;"
                                   "font-size:30px; color: rgba(0,0,0,0.5); padding-bottom:5px; "
-                                  "font-family: Noto Sans Symbols; font-weight: 900;}";
+                                  "font-family: \"Noto Sans Symbols\"; font-weight: 900;}";
 const char *const kPushedStyle = "QLabel {border: 1px solid #a00; border-radius:20px;"
-                                 "font-size:20px; color: red; padding-bottom:5px; font-family: "
-                                 "Noto Sans Symbols;}";
+                                 "font-size:20px; color: red; padding-bottom:5px; "
+                                 "font-family: \"Noto Sans Symbols2\";}";
+
+// Dingbat negative circled digits one to four.
+constexpr char32_t kFirstNumber = 0x2776;
 
 // Up, up-right, right, down-right, down, down-left, left, up-left.
 constexpr char32_t kArrows[8]
     = {0x1F879, 0x1F87D, 0x1F87A, 0x1F87E, 0x1F87B, 0x1F87F, 0x1F878, 0x1F87C};
 
 } // namespace
+
+const char *const HatIndicator::kNumberFamily = "Noto Sans Symbols";
+const char *const HatIndicator::kArrowFamily = "Noto Sans Symbols2";
+const char *const HatIndicator::kNumberFontFile = ":/NotoSansSymbols.ttf";
+const char *const HatIndicator::kArrowFontFile = ":/NotoSansSymbols2.ttf";
+
+bool HatIndicator::addSymbolFonts()
+{
+    bool ok = true;
+    for (const char *file : {kNumberFontFile, kArrowFontFile}) {
+        if (QFontDatabase::addApplicationFont(QLatin1String(file)) < 0) {
+            qCWarning(lcWidgets) << "Symbol font" << file
+                                 << "not available; hat glyphs may be missing";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+QVector<char32_t> HatIndicator::arrowCodePoints()
+{
+    return QVector<char32_t>(std::begin(kArrows), std::end(kArrows));
+}
+
+QVector<char32_t> HatIndicator::numberCodePoints()
+{
+    QVector<char32_t> codes;
+    for (int hat = 0; hat < 4; ++hat)
+        codes.append(kFirstNumber + char32_t(hat));
+    return codes;
+}
 
 HatIndicator::HatIndicator(int hat, DataPacket *data, FramePacer *pacer)
     : m_hat(hat)
@@ -40,7 +81,7 @@ HatIndicator::HatIndicator(int hat, DataPacket *data, FramePacer *pacer)
 
 QString HatIndicator::numberGlyph(int hat)
 {
-    return QString(QChar(char16_t(0x2776 + (hat & 3))));
+    return QString(QChar(char16_t(kFirstNumber + char32_t(hat & 3))));
 }
 
 QString HatIndicator::directionGlyph(int direction)

@@ -1,9 +1,11 @@
 #pragma once
 // A round 40 x 40 label showing one hat switch of the grip: its number while centred, a red
 // arrow in the pushed direction otherwise. A hat field of 8..15 counts as centred (see
-// DataPacket::hatDirection).
+// DataPacket::hatDirection). The glyphs come from two embedded fonts (addSymbolFonts): the
+// numbers from kNumberFamily, the arrows from kArrowFamily.
 
 #include <QLabel>
+#include <QVector>
 
 #include <cstdint>
 
@@ -21,6 +23,17 @@ public:
     // Shows a hat word at once.
     void showHats(uint32_t hats);
     bool isPushed() const { return m_pushed; }
+
+    // Adds the two embedded symbol fonts to the application; false (and a warning) if one of
+    // them cannot be loaded.
+    static bool addSymbolFonts();
+    static const char *const kNumberFamily;
+    static const char *const kArrowFamily;
+    static const char *const kNumberFontFile;
+    static const char *const kArrowFontFile;
+    // Every code point the indicator shows, for checking the fonts cover them.
+    static QVector<char32_t> numberCodePoints();
+    static QVector<char32_t> arrowCodePoints();
 
     static QString numberGlyph(int hat);
     static QString directionGlyph(int direction);

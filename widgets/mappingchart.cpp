@@ -1,5 +1,6 @@
 #include "mappingchart.h"
 
+#include "framepacer.h"
 #include "widgetslog.h"
 
 #include <QMouseEvent>
@@ -32,7 +33,9 @@ MappingChart::MappingChart(QWidget *parent)
     , m_positive(new QLineSeries)
     , m_negative(new QLineSeries)
     , m_marker(new QLineSeries)
+    , m_markerPacer(new FramePacer(this, this))
 {
+    connect(m_markerPacer, &FramePacer::frame, this, &MappingChart::moveMarker);
     // Both signals may travel through queued connections.
     qRegisterMetaType<DeviceMappingData>("DeviceMappingData");
     qRegisterMetaType<QList<QPointF>>("QList<QPointF>");
@@ -98,6 +101,15 @@ void MappingChart::setCurrentValue(float val)
     if (!std::isfinite(val))
         val = 0.0f;
     m_currentValue = std::clamp(val, -1.0f, 1.0f);
+    // The stick moves this once per telemetry message: the chart re-lays out its series on
+    // every point change, so the marker moves at the screen's pace, and not while hidden.
+    m_markerPacer->request();
+}
+
+void MappingChart::moveMarker()
+{
+    if (m_marker->at(0).x() == double(m_currentValue))
+        return;
     m_marker->replace(0, QPointF(m_currentValue, -1.0));
     m_marker->replace(1, QPointF(m_currentValue, 1.0));
 }

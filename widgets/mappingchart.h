@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class FramePacer;
+
 // Shows a gain curve through the origin on a -1..1 x -1..1 chart and lets the user edit it with
 // the mouse: drag a point, double-click to add one, right-click to remove one. The curve is two
 // series, the positive side (x >= 0) and the negative side (x <= 0), each ordered from the origin
@@ -79,11 +81,13 @@ private:
     void insertPoint(const QPointF &value);
     // Publishes after a user edit of `edited` (null: nothing is mirrored).
     void publish(QtCharts::QLineSeries *edited);
+    void moveMarker();
 
     QtCharts::QChart *m_chart;
     QtCharts::QLineSeries *m_positive;
     QtCharts::QLineSeries *m_negative;
     QtCharts::QLineSeries *m_marker;
+    FramePacer *m_markerPacer;
     int m_dragIndex = 0;
     bool m_dragging = false;
     bool m_symmetric = true;

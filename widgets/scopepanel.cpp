@@ -1,12 +1,14 @@
 #include "scopepanel.h"
 
 #include "paintpacer.h"
+#include "savefile.h"
 #include "scopeplot.h"
 #include "scopexyplot.h"
 #include "telemetryrecorder.h"
 #include "telemetryring.h"
 #include "widgetslog.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -19,7 +21,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -39,25 +40,15 @@ QIcon swatch(const QColor &color)
 
 bool savePng(const QString &fileName, const QImage &image, QString *error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
         if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("cannot encode image");
         return false;
     }
-    if (!image.save(&file, "PNG") || !file.flush()) {
-        if (error)
-            *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                          : QStringLiteral("cannot encode image");
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return saveFileAtomically(fileName, png, error);
 }
 
 QString withSuffix(QString fileName, const QString &suffix)

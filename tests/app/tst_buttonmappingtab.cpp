@@ -3,9 +3,11 @@
 // base and from telemetry messages, Reset Mapping, and the .tavmap export and import through
 // the real dialogs, every import case as a row.
 
+#include "btnbindlineedit.h"
 #include "btnmapwidget.h"
 #include "buttonmappingtab.h"
 #include "configimage.h"
+#include "configsafety.h"
 #include "configuratorresources.h"
 #include "datapacket.h"
 #include "deviceconfig.h"
@@ -14,19 +16,23 @@
 #include "imagefields.h"
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "modifiedmarkers.h"
 #include "simulatedbase.h"
 #include "tavikcomm.h"
 #include "telemetrydriver.h"
+#include "undohistory.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <memory>
@@ -84,7 +90,50 @@ struct Rig
         return window->findChild<QPushButton *>(QLatin1String(name));
     }
     QString message() const { return window->statusBar()->currentMessage(); }
+    ModifiedMarkers *markers() const { return window->findChild<ConfigSafety *>()->markers(); }
+    QString mappingTitle() const
+    {
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        return tabs->tabText(
+            tabs->indexOf(window->findChild<QWidget *>(QStringLiteral("tab_mapping"))));
+    }
+    // The frame drawn round a marked tile, or null.
+    QWidget *outline(int n) const
+    {
+        const QRect around = tile(n)->geometry().adjusted(-2, -2, 2, 2);
+        for (QWidget *w : tile(n)->parentWidget()->findChildren<QWidget *>(
+                 QStringLiteral("modified_outline"), Qt::FindDirectChildrenOnly))
+            if (w->geometry() == around && w->isVisible())
+                return w;
+        return nullptr;
+    }
 };
+
+// Opens a widget's context menu as a right click does; gives the entries offered and triggers
+// the first one.
+QStringList contextMenuRevertingFirst(QWidget *widget)
+{
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            offered << a->text();
+        menu->actions().value(0)->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(widget, &event);
+    return offered;
+}
+
+int colourDistance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+        + std::abs(a.blue() - b.blue());
+}
 
 void chooseFile(QFileDialog *dialog, const QString &file)
 {
@@ -131,6 +180,10 @@ private Q_SLOTS:
     void importCases();
     void failedExportIsReported();
     void cancelledDialogsChangeNothing();
+    void modifiedTilesAreMarkedAndRevert();
+    void buttonBindingFieldKeepsItsMenu();
+    void markerFollowsThePalette_data();
+    void markerFollowsThePalette();
 
 private:
     std::unique_ptr<ModalAnswerer> answerer;
@@ -141,6 +194,8 @@ void TestButtonMappingTab::initTestCase()
 {
     QVERIFY(settingsHome.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome.path()));
+    // The window backs up the first configuration it receives: never into the user's folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(settingsHome.filePath(QStringLiteral("data"))));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavik"));
     QCoreApplication::setApplicationName(QStringLiteral("BrontelFFB-test"));
     registerConfigMetaTypes();
@@ -528,6 +583,140 @@ void TestButtonMappingTab::cancelledDialogsChangeNothing()
     }
     QCOMPARE(rig.tab->entries(), before);
     QVERIFY(!rig.config.parametersModified());
+}
+
+void TestButtonMappingTab::modifiedTilesAreMarkedAndRevert()
+{
+    Rig rig;
+    QVERIFY(rig.connect());
+    ModifiedMarkers *markers = rig.markers();
+    QUndoStack *stack = rig.window->findChild<ConfigSafety *>()->undoHistory()->stack();
+    const ButtonMapping base = rig.config.button_mapping();
+    const uint64_t baseInverted = rig.config.button_inv_mask();
+    markers->refresh();
+    for (int n = 1; n <= 48; ++n)
+        QVERIFY(!markers->isMarked(rig.tile(n)));
+    QCOMPARE(rig.mappingTitle(), QStringLiteral("Button Mapping"));
+
+    // Typed into tile 3, and tile 5's invert flag clicked: those two tiles are marked, and the
+    // title counts two parameters (the map and the invert mask).
+    const QString typed = base.map[2] == 17 ? QStringLiteral("18") : QStringLiteral("17");
+    rig.field(3)->setFocus();
+    QTRY_VERIFY(rig.field(3)->hasFocus());
+    rig.field(3)->selectAll();
+    QTest::keyClicks(rig.field(3), typed);
+    QTest::mouseClick(rig.button(5, "cb_invert"), Qt::LeftButton);
+    QCOMPARE(int(rig.config.button_mapping().map[2]), typed.toInt());
+    markers->refresh();
+    for (int n = 1; n <= 48; ++n) {
+        QCOMPARE(markers->isMarked(rig.tile(n)), n == 3 || n == 5);
+        QCOMPARE(rig.outline(n) != nullptr, n == 3 || n == 5);
+    }
+    QCOMPARE(rig.mappingTitle(), QStringLiteral("Button Mapping (2)"));
+    const int steps = stack->count();
+
+    // The field's menu offers the base's value first and keeps its own entries.
+    const QStringList offered = contextMenuRevertingFirst(rig.field(3));
+    QCOMPARE(offered.value(0), QStringLiteral("Revert to the base's value"));
+    QVERIFY2(offered.filter(QStringLiteral("Copy")).size() == 1, qPrintable(offered.join("|")));
+    QCOMPARE(rig.config.button_mapping(), base);
+    QCOMPARE(rig.tile(3)->physicalButton(), unsigned(base.map[2]));
+    markers->refresh();
+    QVERIFY(!markers->isMarked(rig.tile(3)));
+    QVERIFY(!rig.outline(3));
+    QVERIFY(markers->isMarked(rig.tile(5)));
+    QCOMPARE(rig.mappingTitle(), QStringLiteral("Button Mapping (1)"));
+    // A user's edit: one undo step, which brings the edit back, marked.
+    QCOMPARE(stack->count(), steps + 1);
+    stack->undo();
+    QCOMPARE(rig.field(3)->text(), typed);
+    markers->refresh();
+    QVERIFY(markers->isMarked(rig.tile(3)));
+    stack->redo();
+    QCOMPARE(rig.config.button_mapping(), base);
+
+    // The flag's own button opens the same menu; an unmarked tile reverts nothing.
+    QCOMPARE(contextMenuRevertingFirst(rig.button(5, "cb_invert")).value(0),
+        QStringLiteral("Revert to the base's value"));
+    QCOMPARE(rig.config.button_inv_mask(), baseInverted);
+    QCOMPARE(rig.tile(5)->isInvert(), bool((baseInverted >> 4) & 1u));
+    QVERIFY(!markers->revertControl(rig.tile(9)));
+    markers->refresh();
+    QVERIFY(!markers->isMarked(rig.tile(5)));
+    QCOMPARE(rig.mappingTitle(), QStringLiteral("Button Mapping"));
+
+    // Edited, then the base comes to hold the same entry: the value from the base unmarks it.
+    const uint8_t physical = uint8_t(base.map[6] == 40 ? 41 : 40);
+    rig.tile(7)->setPhysicalButton(physical);
+    markers->refresh();
+    QVERIFY(markers->isMarked(rig.tile(7)));
+    QByteArray image = rig.sim.model().activeImage();
+    QByteArray map = ImageFields::bytes(image, "button_mapping");
+    map[6] = char(physical);
+    QVERIFY(ImageFields::writeBytes(image, "button_mapping", map));
+    QVERIFY(rig.sim.model().applyImage(image));
+    const int received = rig.configsReceived;
+    rig.find("button_revert")->click();
+    QTRY_VERIFY(rig.configsReceived > received);
+    QCOMPARE(rig.config.button_mapping().map[6], physical);
+    markers->refresh();
+    QVERIFY(!markers->isMarked(rig.tile(7)));
+    QCOMPARE(rig.mappingTitle(), QStringLiteral("Button Mapping"));
+}
+
+void TestButtonMappingTab::buttonBindingFieldKeepsItsMenu()
+{
+    // The Settings tab's button binding fields are bound controls: the same marker and menu.
+    Rig rig;
+    QVERIFY(rig.connect());
+    auto *field = rig.window->findChild<BtnBindLineEdit *>(QStringLiteral("line_scroll_reset"));
+    QVERIFY(field);
+    const unsigned base = field->value();
+    field->setText(QString::number(base == 33 ? 34 : 33));
+    rig.markers()->refresh();
+    QVERIFY(rig.markers()->isMarked(field));
+    const QStringList offered = contextMenuRevertingFirst(field);
+    QCOMPARE(offered.value(0), QStringLiteral("Revert to the base's value"));
+    QVERIFY2(offered.filter(QStringLiteral("Paste")).size() == 1, qPrintable(offered.join("|")));
+    QCOMPARE(field->value(), base);
+    QCOMPARE(unsigned(rig.config.alpha_scroll_axis_reset_button()), base);
+    rig.markers()->refresh();
+    QVERIFY(!rig.markers()->isMarked(field));
+}
+
+void TestButtonMappingTab::markerFollowsThePalette_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("highlight");
+    QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << QColor(0x30, 0x8c, 0xc6);
+    QTest::newRow("dark") << QColor(0x35, 0x35, 0x35) << QColor(0x2a, 0x82, 0xda);
+}
+
+void TestButtonMappingTab::markerFollowsThePalette()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, highlight);
+    const QPalette before = QApplication::palette();
+    QPalette palette = before;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Highlight, highlight);
+    QApplication::setPalette(palette);
+    {
+        Rig rig;
+        QVERIFY(rig.connect());
+        rig.tile(12)->setToggle(!rig.tile(12)->isToggle());
+        rig.markers()->refresh();
+        QWidget *outline = rig.outline(12);
+        QVERIFY(outline);
+        // The frame just above the tile is drawn in the palette's highlight, which stands out
+        // from the background of the tiles.
+        const QImage picture = rig.tile(12)->parentWidget()->grab().toImage();
+        const QPoint edge(outline->geometry().center().x(), outline->geometry().top() + 1);
+        const QColor drawn = picture.pixelColor(edge * picture.devicePixelRatio());
+        QVERIFY2(colourDistance(drawn, highlight) < 60, qPrintable(drawn.name()));
+        QVERIFY2(colourDistance(drawn, window) > 150, qPrintable(drawn.name()));
+    }
+    QApplication::setPalette(before);
 }
 
 QTEST_MAIN(TestButtonMappingTab)

@@ -3,6 +3,7 @@
 // that Restore and "Take ticked values" change only the window until Apply.
 
 #include "backupstore.h"
+#include "btnmapwidget.h"
 #include "comparedialog.h"
 #include "configfile.h"
 #include "configimage.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -147,6 +149,7 @@ private Q_SLOTS:
     void menuOpensTheDialogs();
     void undoRedoOfEdits_data();
     void undoRedoOfEdits();
+    void undoRedoOfASequence();
     void undoAfterApplyAndReceivedValues();
     void modifiedMarkersAndRevert();
 
@@ -469,32 +472,10 @@ void pressElsewhere(Rig &rig)
     QTest::mouseClick(rig.find<QWidget>("label_fw_version"), Qt::LeftButton);
 }
 
-} // namespace
-
-void TestConfigSafety::undoRedoOfEdits_data()
+// One edit of a kind the table names, as a user makes it (the curve and the map through the
+// record's setters as their dialogs do, the tile by typing into it).
+void edit(Rig &rig, int kind)
 {
-    QTest::addColumn<QString>("parameter");
-    QTest::addColumn<int>("kind");
-    QTest::newRow("slider, dragged in one motion") << "master_gain" << 0;
-    QTest::newRow("check box") << "hats_as_buttons_1" << 1;
-    QTest::newRow("combo") << "pot_1_func" << 2;
-    QTest::newRow("curve") << "damper_mapping" << 3;
-    QTest::newRow("button map") << "button_mapping" << 4;
-}
-
-void TestConfigSafety::undoRedoOfEdits()
-{
-    QFETCH(QString, parameter);
-    QFETCH(int, kind);
-    Rig rig;
-    QVERIFY(rig.connect());
-    QVERIFY(rig.waitForConfig());
-    QUndoStack *stack = rig.safety()->undoHistory()->stack();
-    const int index = findConfigParameter(parameter)->index;
-    const QByteArray before = ConfigSnapshot::fromConfig(rig.config).json(index);
-    QCOMPARE(stack->count(), 0); // the base's values are no step
-
-    pressElsewhere(rig);
     switch (kind) {
     case 0: {
         auto *slider = rig.find<QSlider>("slider_master_gain");
@@ -525,7 +506,47 @@ void TestConfigSafety::undoRedoOfEdits()
         rig.config.set_button_mapping(map);
         break;
     }
+    case 5: {
+        rig.find<QTabWidget>("tabWidget")->setCurrentWidget(rig.find<QWidget>("tab_mapping"));
+        auto *field = rig.find<BtnMapWidget>("btn_map_7")
+                          ->findChild<QLineEdit *>(QStringLiteral("line_btnid"));
+        const QString typed
+            = field->text() == QStringLiteral("21") ? QStringLiteral("22") : QStringLiteral("21");
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        break;
     }
+    }
+}
+
+} // namespace
+
+void TestConfigSafety::undoRedoOfEdits_data()
+{
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("slider, dragged in one motion") << "master_gain" << 0;
+    QTest::newRow("check box") << "hats_as_buttons_1" << 1;
+    QTest::newRow("combo") << "pot_1_func" << 2;
+    QTest::newRow("curve") << "damper_mapping" << 3;
+    QTest::newRow("button map") << "button_mapping" << 4;
+    QTest::newRow("button map tile, typed") << "button_mapping" << 5;
+}
+
+void TestConfigSafety::undoRedoOfEdits()
+{
+    QFETCH(QString, parameter);
+    QFETCH(int, kind);
+    Rig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(rig.waitForConfig());
+    QUndoStack *stack = rig.safety()->undoHistory()->stack();
+    const int index = findConfigParameter(parameter)->index;
+    const QByteArray before = ConfigSnapshot::fromConfig(rig.config).json(index);
+    QCOMPARE(stack->count(), 0); // the base's values are no step
+
+    pressElsewhere(rig);
+    edit(rig, kind);
     const QByteArray after = ConfigSnapshot::fromConfig(rig.config).json(index);
     QVERIFY(after != before);
     QCOMPARE(stack->count(), 1);
@@ -550,6 +571,38 @@ void TestConfigSafety::undoRedoOfEdits()
     QCOMPARE(ConfigSnapshot::fromConfig(rig.config).json(index), before);
     redo->trigger();
     QCOMPARE(ConfigSnapshot::fromConfig(rig.config).json(index), after);
+}
+
+void TestConfigSafety::undoRedoOfASequence()
+{
+    Rig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(rig.waitForConfig());
+    QUndoStack *stack = rig.safety()->undoHistory()->stack();
+    // Every kind in turn, each a click apart: one step each, undone in reverse order.
+    QVector<ConfigSnapshot> states {ConfigSnapshot::fromConfig(rig.config)};
+    for (int kind = 0; kind <= 5; ++kind) {
+        pressElsewhere(rig);
+        edit(rig, kind);
+        states << ConfigSnapshot::fromConfig(rig.config);
+        QCOMPARE(configDifferences(states.at(kind), states.last()).size(), 1);
+        QCOMPARE(stack->count(), kind + 1);
+    }
+    for (int step = states.size() - 2; step >= 0; --step) {
+        stack->undo();
+        QVERIFY2(ConfigSnapshot::fromConfig(rig.config) == states.at(step),
+            qPrintable(QString::number(step)));
+    }
+    QVERIFY(!stack->canUndo());
+    for (int step = 1; step < states.size(); ++step) {
+        stack->redo();
+        QVERIFY2(ConfigSnapshot::fromConfig(rig.config) == states.at(step),
+            qPrintable(QString::number(step)));
+    }
+    QVERIFY(!stack->canRedo());
+    // The tile shows what the record holds after every step.
+    QCOMPARE(rig.find<BtnMapWidget>("btn_map_7")->physicalButton(),
+        unsigned(rig.config.button_mapping().map[6]));
 }
 
 void TestConfigSafety::undoAfterApplyAndReceivedValues()

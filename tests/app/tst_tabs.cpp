@@ -2,6 +2,7 @@
 // values shown without being written back, the tabs' rules, and the "unsent changes" state
 // against the simulated base served over a pty in this process.
 
+#include "axiscalibrationwidget.h"
 #include "configbinder.h"
 #include "configimage.h"
 #include "configparameters.h"
@@ -627,9 +628,10 @@ void TestTabs::gripDependentCalibration()
 
     // The raw value comes from the telemetry record.
     rig.data.set_aux_axis_1(1234);
-    QCOMPARE(rig.find<QWidget>("cal_warbrd_twist")
-                 ->findChild<QLabel *>(QStringLiteral("l_axis_val"))
-                 ->text(),
+    QCOMPARE(rig.find<AxisCalibrationWidget>("cal_warbrd_twist")->rawValue(), 1234);
+    QTRY_COMPARE(rig.find<QWidget>("cal_warbrd_twist")
+                     ->findChild<QLabel *>(QStringLiteral("l_axis_val"))
+                     ->text(),
         QStringLiteral("1234"));
 
     // Pot calibration is shown exactly for the axis functions.

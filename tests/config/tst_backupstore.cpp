@@ -54,6 +54,7 @@ private Q_SLOTS:
     void badDocumentsAreRefused();
     void differencesOfAPartialFile();
     void applyGoesThroughTheSetters();
+    void buttonMapAndMasksReadBack();
     void displayUnits_data();
     void displayUnits();
 
@@ -157,6 +158,38 @@ void TestBackupStore::differencesOfAPartialFile()
     QCOMPARE(names,
         (QStringList {QStringLiteral("master_gain"), QStringLiteral("grip_type"),
             QStringLiteral("spring_lpf_hz")}));
+}
+
+void TestBackupStore::buttonMapAndMasksReadBack()
+{
+    QuietLog quiet;
+    DeviceConfig config;
+    ButtonMapping mapping;
+    for (int i = 0; i < ButtonMapping::kSize; ++i)
+        mapping.map[i] = uint8_t(255 - i * 5);
+    config.set_button_mapping(mapping);
+    config.set_button_inv_mask(0x800000000001ULL);
+    const ConfigSnapshot s = ConfigSnapshot::fromConfig(config);
+    const int map = findConfigParameter("button_mapping")->index;
+    const int inverted = findConfigParameter("button_inv_mask")->index;
+    const int gain = findConfigParameter("master_gain")->index;
+
+    ButtonMapping read;
+    QVERIFY(s.buttonMapping(map, &read));
+    QCOMPARE(read, mapping);
+    uint64_t mask = 0;
+    QVERIFY(s.mask48(inverted, &mask));
+    QCOMPARE(mask, uint64_t(0x800000000001ULL));
+    // Another kind, an index out of range or a parameter the snapshot does not name: refused,
+    // the output left alone.
+    QVERIFY(!s.mask48(map, &mask));
+    QVERIFY(!s.buttonMapping(inverted, &read));
+    QVERIFY(!s.mask48(gain, &mask));
+    QVERIFY(!s.mask48(-1, &mask));
+    QVERIFY(!s.buttonMapping(kConfigParameterCount, &read));
+    QVERIFY(!ConfigSnapshot().mask48(inverted, &mask));
+    QCOMPARE(mask, uint64_t(0x800000000001ULL));
+    QCOMPARE(read, mapping);
 }
 
 void TestBackupStore::applyGoesThroughTheSetters()

@@ -85,8 +85,11 @@ void TestAxisCalibration::form()
 void TestAxisCalibration::calibrateLearnsTheSweep()
 {
     Rig rig;
+    rig.widget.show();
     rig.base.setAux1(2000);
-    QCOMPARE(rig.raw->text(), QStringLiteral("2000"));
+    // The number is paced; the value itself is taken at once.
+    QCOMPARE(rig.widget.rawValue(), 2000);
+    QTRY_COMPARE(rig.raw->text(), QStringLiteral("2000"));
     // Not calibrating: the range stays.
     QCOMPARE(rig.min->value(), 0);
     QCOMPARE(rig.max->value(), 255);
@@ -147,7 +150,10 @@ void TestAxisCalibration::rawValueKeepsSixteenBits()
 {
     Rig rig;
     rig.widget._setValue(70000);
-    QCOMPARE(rig.raw->text(), QStringLiteral("70000"));
+    // Hidden: nothing is drawn until the row is shown, then the latest value.
+    QCOMPARE(rig.raw->text(), QStringLiteral("0"));
+    rig.widget.show();
+    QTRY_COMPARE(rig.raw->text(), QStringLiteral("70000"));
     QCOMPARE(rig.widget.rawValue(), 4464);
     rig.widget._setMinValue(4000);
     rig.widget._setMaxValue(5000);

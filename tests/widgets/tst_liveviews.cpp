@@ -2,6 +2,7 @@
 // effect list delegate, under the offscreen platform.
 
 #include "axisview.h"
+#include "configuratorresources.h"
 #include "datapacket.h"
 #include "effectlistdelegate.h"
 #include "effectlistmodel.h"
@@ -9,8 +10,12 @@
 #include "framepacer.h"
 #include "hatindicator.h"
 
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -62,11 +67,14 @@ bool finitePoint(const QPointF &p)
 
 } // namespace
 
+Q_DECLARE_METATYPE(QVector<char32_t>)
+
 class TestLiveViews : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void pacerCoalescesRequests();
     void pacerWaitsWhileHidden();
     void pacerWaitsWhileMinimised();
@@ -82,12 +90,20 @@ private Q_SLOTS:
     void hatWords_data();
     void hatWords();
     void hatFollowsTheRealSignalType();
+    void embeddedFontsHaveTheGlyphs_data();
+    void embeddedFontsHaveTheGlyphs();
+    void hatSelectsTheEmbeddedFamilies();
 
     void delegateLayout_data();
     void delegateLayout();
     void delegateSizeHint();
     void viewHasNoSelectionRegion();
 };
+
+void TestLiveViews::initTestCase()
+{
+    initConfiguratorResources();
+}
 
 void TestLiveViews::pacerCoalescesRequests()
 {
@@ -320,6 +336,63 @@ void TestLiveViews::hatFollowsTheRealSignalType()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such signal")));
     QVERIFY(!QObject::connect(&data, SIGNAL(hatsChanged(int)), &indicator, SLOT(update())));
     QVERIFY(QObject::connect(&data, SIGNAL(hatsChanged(uint32_t)), &indicator, SLOT(update())));
+}
+
+void TestLiveViews::embeddedFontsHaveTheGlyphs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QVector<char32_t>>("codes");
+    QTest::newRow("numbers") << QString::fromLatin1(HatIndicator::kNumberFontFile)
+                             << QString::fromLatin1(HatIndicator::kNumberFamily)
+                             << HatIndicator::numberCodePoints();
+    QTest::newRow("arrows") << QString::fromLatin1(HatIndicator::kArrowFontFile)
+                            << QString::fromLatin1(HatIndicator::kArrowFamily)
+                            << HatIndicator::arrowCodePoints();
+}
+
+void TestLiveViews::embeddedFontsHaveTheGlyphs()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, family);
+    QFETCH(QVector<char32_t>, codes);
+    // The font file on its own, whatever the system has installed.
+    QFile resource(file);
+    QVERIFY2(resource.open(QIODevice::ReadOnly), qPrintable(file));
+    const QRawFont font(resource.readAll(), 30);
+    QVERIFY(font.isValid());
+    QCOMPARE(font.familyName(), family);
+    QVERIFY(!codes.isEmpty());
+    for (const char32_t code : codes)
+        QVERIFY2(font.supportsCharacter(uint(code)), qPrintable(QString::number(code, 16)));
+}
+
+void TestLiveViews::hatSelectsTheEmbeddedFamilies()
+{
+    QVERIFY(HatIndicator::addSymbolFonts());
+    const QString numbers = QString::fromLatin1(HatIndicator::kNumberFamily);
+    const QString arrows = QString::fromLatin1(HatIndicator::kArrowFamily);
+
+    HatIndicator indicator(0);
+    indicator.ensurePolished();
+    QCOMPARE(QFontInfo(indicator.font()).family(), numbers);
+    for (int hat = 0; hat < 4; ++hat)
+        QVERIFY(QFontMetrics(indicator.font()).inFontUcs4(HatIndicator::numberCodePoints()[hat]));
+
+    // Every direction, each shown in the arrows' family, which has its glyph.
+    for (int direction = 0; direction < 8; ++direction) {
+        indicator.showHats(0xFFF0u | uint32_t(direction));
+        indicator.ensurePolished();
+        QVERIFY(indicator.isPushed());
+        QCOMPARE(QFontInfo(indicator.font()).family(), arrows);
+        const QVector<uint> shown = indicator.text().toUcs4();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(QFontMetrics(indicator.font()).inFontUcs4(shown[0]),
+            qPrintable(QString::number(shown[0], 16)));
+    }
+    indicator.showHats(0xFFFF);
+    indicator.ensurePolished();
+    QCOMPARE(QFontInfo(indicator.font()).family(), numbers);
 }
 
 void TestLiveViews::delegateLayout_data()

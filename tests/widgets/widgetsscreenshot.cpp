@@ -2,6 +2,7 @@
 // (used by tools/screenshot-widgets.sh; run it under a display server).
 #include "configuratorresources.h"
 #include "deviceconfig.h"
+#include "hatindicator.h"
 #include "effectsettings.h"
 #include "mappingchart.h"
 #include "mappingdialog.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QStyleFactory>
 #include <QTest>
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     const QString suffix = QString::fromLocal8Bit(argv[2]);
     initConfiguratorResources();
     registerConfigMetaTypes();
-    QFontDatabase::addApplicationFont(QStringLiteral(":/NotoSansSymbols.ttf"));
+    HatIndicator::addSymbolFonts();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     DeviceConfig config;
