@@ -97,7 +97,8 @@ int main(int argc, char *argv[])
 
     MainWindow window(&config, &comm, &data, &effects);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        qWarning("the window was not exposed; measuring anyway");
     // Let the window settle (first layout, first paint) before measuring.
     QTest::qWait(200);
 

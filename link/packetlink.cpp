@@ -42,17 +42,20 @@ inline void append(PacketLinkChannel &ch, uint8_t b)
 {
     if (ch.rx_count < PACKET_LINK_BUF_SIZE)
         ch.rx_buf[ch.rx_count++] = b;
-    // Excess bytes are dropped; the frame then fails its CRC.
+    else
+        ch.rx_overflow = 1;
 }
 
 void endOfFrame(PacketLinkChannel &ch)
 {
     const uint32_t m = ch.rx_count;
+    const bool overflowed = ch.rx_overflow;
     // The decoder is idle again before any callback runs, so bytes fed from inside the
     // callback (nested event loop) start a fresh frame and survive the callback's return.
     ch.state = PacketLinkIdle;
     ch.rx_count = 0;
-    if (m < 4)
+    ch.rx_overflow = 0;
+    if (overflowed || m < 4)
         return;
     const uint32_t n = m - 3;
     if (n > PACKET_LINK_MAX_RX_PAYLOAD)
@@ -78,6 +81,7 @@ inline void feedOne(PacketLinkChannel &ch, uint8_t b)
     case PacketLinkIdle:
         if (b == 0) {
             ch.rx_count = 0;
+            ch.rx_overflow = 0;
             ch.state = PacketLinkAwaitCode;
         }
         break;
@@ -117,8 +121,8 @@ inline void feedOne(PacketLinkChannel &ch, uint8_t b)
 // them. Whole 8-byte words where the input and the buffer have room for the last word, which
 // may reach up to 7 bytes past the n; those extra bytes stored lie past count and are not part
 // of the frame.
-inline void appendBytes(
-    const uint8_t *src, const uint8_t *end, uint32_t n, uint8_t *buf, uint32_t &count)
+inline void appendBytes(const uint8_t *src, const uint8_t *end, uint32_t n, uint8_t *buf,
+    uint32_t &count, bool &overflow)
 {
     if (uint64_t(end - src) >= uint64_t(n) + 8 && count + n + 8 <= PACKET_LINK_BUF_SIZE) {
         uint8_t *dst = buf + count;
@@ -134,6 +138,16 @@ inline void appendBytes(
     const uint32_t kept = n < room ? n : room;
     std::memcpy(buf + count, src, kept);
     count += kept;
+    if (kept < n)
+        overflow = true;
+}
+
+inline void appendZero(uint8_t *buf, uint32_t &count, bool &overflow)
+{
+    if (count < PACKET_LINK_BUF_SIZE)
+        buf[count++] = 0;
+    else
+        overflow = true;
 }
 
 // The whole blocks of a zero-free run [p, stop) where the run's decoded bytes (never more than
@@ -168,19 +182,19 @@ inline const uint8_t *decodeBlocksUnchecked(
 // code), and leaves the state it is in at stop. The same result as the byte-wise state
 // machine, a block at a time: a zero-free run needs no test of its bytes.
 inline void decodeRun(const uint8_t *p, const uint8_t *stop, const uint8_t *end, uint8_t *buf,
-    uint32_t &count, uint32_t &state, uint32_t &pos, uint32_t &code)
+    uint32_t &count, uint32_t &state, uint32_t &pos, uint32_t &code, bool &overflow)
 {
     if (state == PacketLinkInBlock) {
         // The rest of a block begun in an earlier feed.
         const uint64_t avail = uint64_t(stop - p);
         const uint32_t take = code - pos < avail ? code - pos : uint32_t(avail);
-        appendBytes(p, end, take, buf, count);
+        appendBytes(p, end, take, buf, count, overflow);
         p += take;
         pos += take;
         if (pos < code)
             return;
-        if (code != 0xFF && count < PACKET_LINK_BUF_SIZE)
-            buf[count++] = 0;
+        if (code != 0xFF)
+            appendZero(buf, count, overflow);
         state = PacketLinkAwaitCode;
     }
     if (end - stop >= 8 && uint64_t(count) + uint64_t(stop - p) + 8 <= PACKET_LINK_BUF_SIZE)
@@ -191,16 +205,16 @@ inline void decodeRun(const uint8_t *p, const uint8_t *stop, const uint8_t *end,
         const uint64_t avail = uint64_t(stop - p);
         if (n > avail) {
             // The block goes on past stop.
-            appendBytes(p, end, uint32_t(avail), buf, count);
+            appendBytes(p, end, uint32_t(avail), buf, count, overflow);
             code = c;
             pos = 1 + uint32_t(avail);
             state = PacketLinkInBlock;
             return;
         }
-        appendBytes(p, end, n, buf, count);
+        appendBytes(p, end, n, buf, count, overflow);
         p += n;
-        if (c != 0xFF && count < PACKET_LINK_BUF_SIZE)
-            buf[count++] = 0;
+        if (c != 0xFF)
+            appendZero(buf, count, overflow);
         code = c;
         pos = c;
     }
@@ -253,6 +267,7 @@ void packet_link_feed(const uint8_t *data, uint64_t length, uint32_t channel)
     uint32_t count = ch->rx_count;
     uint32_t pos = ch->block_pos;
     uint32_t code = ch->block_code;
+    bool overflow = ch->rx_overflow;
     uint8_t *const buf = ch->rx_buf;
     const uint8_t *p = data;
     const uint8_t *const end = data + length;
@@ -262,7 +277,7 @@ void packet_link_feed(const uint8_t *data, uint64_t length, uint32_t channel)
             // feed in one go.
             const void *zero = std::memchr(p, 0, size_t(end - p));
             const uint8_t *stop = zero ? static_cast<const uint8_t *>(zero) : end;
-            decodeRun(p, stop, end, buf, count, state, pos, code);
+            decodeRun(p, stop, end, buf, count, state, pos, code, overflow);
             if (!zero)
                 break;
             p = stop + 1;
@@ -273,6 +288,7 @@ void packet_link_feed(const uint8_t *data, uint64_t length, uint32_t channel)
                 break;
             p = static_cast<const uint8_t *>(zero) + 1;
             count = 0;
+            overflow = false;
             state = PacketLinkAwaitCode;
             continue;
         }
@@ -284,16 +300,19 @@ void packet_link_feed(const uint8_t *data, uint64_t length, uint32_t channel)
         ch->rx_count = count;
         ch->block_pos = uint8_t(pos);
         ch->block_code = uint8_t(code);
+        ch->rx_overflow = overflow;
         endOfFrame(*ch);
         state = ch->state;
         count = ch->rx_count;
         pos = ch->block_pos;
         code = ch->block_code;
+        overflow = ch->rx_overflow;
     }
     ch->state = state;
     ch->rx_count = count;
     ch->block_pos = uint8_t(pos);
     ch->block_code = uint8_t(code);
+    ch->rx_overflow = overflow;
 }
 
 void packet_link_feed_byte(uint8_t byte, uint32_t channel)

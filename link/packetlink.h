@@ -25,7 +25,8 @@ enum PacketLinkState : uint32_t {
     PacketLinkInBlock = 3,
 };
 
-struct PacketLinkChannel {
+struct PacketLinkChannel
+{
     packet_link_write_fn tx_write;
     packet_link_packet_fn rx_packet;
     uint8_t rx_buf[PACKET_LINK_BUF_SIZE];
@@ -35,6 +36,10 @@ struct PacketLinkChannel {
     uint32_t rx_count;
     uint8_t block_pos;
     uint8_t block_code;
+    // Set when a byte of the frame being decoded did not fit rx_buf. Such a frame is dropped
+    // at its delimiter whatever its CRC says: what is left of it could pass the check by
+    // chance and would then be delivered cut short.
+    uint8_t rx_overflow;
     // Payload copies handed to rx_packet, one per nesting level, so that a frame decoded
     // inside a nested event loop neither overwrites the payload an outer handler is still
     // reading nor loses a frame that was incomplete when the outer handler returned.
@@ -48,7 +53,8 @@ constexpr int64_t kPacketLinkTooLong = -2;
 // Result of any operation given a channel index outside the table.
 constexpr int64_t kPacketLinkBadChannel = -3;
 
-void packet_link_init(packet_link_write_fn tx_write, packet_link_packet_fn rx_packet, uint32_t channel);
+void packet_link_init(
+    packet_link_write_fn tx_write, packet_link_packet_fn rx_packet, uint32_t channel);
 void packet_link_set_crc_xor(uint16_t value, uint32_t channel);
 void packet_link_feed(const uint8_t *data, uint64_t length, uint32_t channel);
 void packet_link_feed_byte(uint8_t byte, uint32_t channel);

@@ -190,6 +190,27 @@ private Q_SLOTS:
         QCOMPARE(received[1], hex("0102"));
     }
 
+    // An over-long frame whose first 1032 decoded bytes happen to end in a good CRC of a
+    // 1029-byte payload: what is left after the cut must not be delivered as a frame.
+    void overLongFrameNeverPassesAfterTheCut()
+    {
+        const Bytes payload(1029, 0x5A);
+        const uint16_t crc = uint16_t(packet_link_crc16(payload.data(), 1029) ^ 0x03E8);
+        Bytes decoded = payload;
+        decoded.push_back(uint8_t(crc & 0xFF));
+        decoded.push_back(uint8_t(crc >> 8));
+        decoded.insert(decoded.end(), 20, 0x5A);
+        const Bytes frame = referenceFrame(decoded, 0x03E8);
+        feed(frame);
+        for (uint8_t b : frame)
+            packet_link_feed_byte(b, 0);
+        QCOMPARE(received.size(), size_t(0));
+        // Nothing of it is left over for the next frame, on either path.
+        feed(referenceFrame(payload, 0x03E8));
+        QCOMPARE(received.size(), size_t(1));
+        QCOMPARE(received[0], payload);
+    }
+
     void streamCases()
     {
         const Bytes a = referenceFrame(hex("0a0b"), 0x03E8);
