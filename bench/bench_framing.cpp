@@ -3,6 +3,7 @@
 // memcpy of the same bytes in the same run. Times are thread CPU time, best of five runs.
 //   bench_framing [MESSAGES] [--decode-only]   (--decode-only: one decode pass, for callgrind)
 
+#include "benchsupport.h"
 #include "firmwaremodel.h"
 #include "packetlink.h"
 
@@ -17,15 +18,8 @@
 
 namespace {
 
-std::vector<uint8_t> g_wire;
 uint64_t g_delivered = 0;
 uint64_t g_encoded = 0;
-
-int64_t captureFrame(const uint8_t *data, uint32_t length)
-{
-    g_wire.insert(g_wire.end(), data, data + length);
-    return length;
-}
 
 int64_t countFrame(const uint8_t *, uint32_t length)
 {
@@ -38,21 +32,14 @@ void countPacket(uint8_t *data, uint32_t length)
     g_delivered += length + data[0];
 }
 
-double threadCpuNs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
 // Best of several runs, in this thread's CPU time: the least disturbed one on a shared machine.
 template<typename F> double bestNs(int runs, F &&f)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
-        const double start = threadCpuNs();
+        const double start = bench::threadCpuNs();
         f();
-        best = std::min(best, threadCpuNs() - start);
+        best = std::min(best, bench::threadCpuNs() - start);
     }
     return best;
 }
@@ -61,6 +48,7 @@ template<typename F> double bestNs(int runs, F &&f)
 
 int main(int argc, char *argv[])
 {
+    std::vector<uint8_t> &wire = bench::capturedWire();
     QCoreApplication app(argc, argv);
     int messages = 200000;
     bool decodeOnly = false;
@@ -86,33 +74,32 @@ int main(int argc, char *argv[])
     }
     // Line noise between frames: 0 to 3 bytes, zeros included (they open frames that fail).
     QRandomGenerator noise(7);
-    packet_link_init(&captureFrame, nullptr, 1);
+    packet_link_init(&bench::captureWire, nullptr, 1);
     packet_link_set_crc_xor(1000, 1);
-    g_wire.reserve(size_t(messages) * 96);
+    wire.reserve(size_t(messages) * 96);
     for (const QByteArray &p : payloads) {
         packet_link_send(reinterpret_cast<const uint8_t *>(p.constData()), uint32_t(p.size()), 1);
         for (int n = int(noise.bounded(4)); n > 0; --n)
-            g_wire.push_back(uint8_t(noise.bounded(256)));
+            wire.push_back(uint8_t(noise.bounded(256)));
     }
-    const double mb = double(g_wire.size()) / 1e6;
+    const double mb = double(wire.size()) / 1e6;
 
     packet_link_init(nullptr, &countPacket, 0);
     packet_link_set_crc_xor(1000, 0);
     if (decodeOnly) {
-        packet_link_feed(g_wire.data(), g_wire.size(), 0);
-        std::printf("decoded %zu bytes, %d messages\n", g_wire.size(), messages);
+        packet_link_feed(wire.data(), wire.size(), 0);
+        std::printf("decoded %zu bytes, %d messages\n", wire.size(), messages);
         return 0;
     }
 
-    std::vector<uint8_t> copy(g_wire.size());
+    std::vector<uint8_t> copy(wire.size());
     const int runs = 5;
     const double memcpyNs = bestNs(runs, [&] {
-        std::memcpy(copy.data(), g_wire.data(), g_wire.size());
+        std::memcpy(copy.data(), wire.data(), wire.size());
         // Keep the copy observable.
         g_delivered += copy[copy.size() / 2];
     });
-    const double decodeNs
-        = bestNs(runs, [&] { packet_link_feed(g_wire.data(), g_wire.size(), 0); });
+    const double decodeNs = bestNs(runs, [&] { packet_link_feed(wire.data(), wire.size(), 0); });
     packet_link_init(&countFrame, nullptr, 1);
     packet_link_set_crc_xor(1000, 1);
     const double encodeNs = bestNs(runs, [&] {

@@ -2,6 +2,7 @@
 // dispatched by the endpoint into the telemetry record with listeners attached. Prints the
 // time per message, the share of a 1 kHz stream and the heap allocations per message.
 
+#include "benchsupport.h"
 #include "datapacket.h"
 #include "deviceconfig.h"
 #include "effectlistmodel.h"
@@ -22,21 +23,6 @@
 namespace {
 
 std::atomic<long> g_allocations {0};
-std::vector<uint8_t> g_wire;
-
-int64_t captureFrame(const uint8_t *data, uint32_t length)
-{
-    g_wire.insert(g_wire.end(), data, data + length);
-    return length;
-}
-
-// This thread's CPU time: on a shared machine, time spent waiting for a core is not counted.
-double threadCpuNs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
 
 } // namespace
 
@@ -59,6 +45,7 @@ void operator delete(void *p, std::size_t) noexcept
 
 int main(int argc, char *argv[])
 {
+    std::vector<uint8_t> &wire = bench::capturedWire();
     QCoreApplication app(argc, argv);
     const int messages = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 200000;
 
@@ -76,9 +63,9 @@ int main(int argc, char *argv[])
             if (p[0] == 1)
                 payloads.push_back(p);
     }
-    packet_link_init(&captureFrame, nullptr, 1);
+    packet_link_init(&bench::captureWire, nullptr, 1);
     packet_link_set_crc_xor(1000, 1);
-    g_wire.reserve(size_t(messages) * 90);
+    wire.reserve(size_t(messages) * 90);
     for (const QByteArray &p : payloads)
         packet_link_send(reinterpret_cast<const uint8_t *>(p.constData()), uint32_t(p.size()), 1);
 
@@ -107,15 +94,15 @@ int main(int argc, char *argv[])
     // 2. The whole receive path: bytes into channel 0, dispatch, endpoint, record, listeners.
     allocBefore = g_allocations.load();
     timer.restart();
-    const double cpuStart = threadCpuNs();
-    packet_link_feed(g_wire.data(), g_wire.size(), 0);
-    const double pathCpuNs = threadCpuNs() - cpuStart;
+    const double cpuStart = bench::threadCpuNs();
+    packet_link_feed(wire.data(), wire.size(), 0);
+    const double pathCpuNs = bench::threadCpuNs() - cpuStart;
     const qint64 pathNs = timer.nsecsElapsed();
     const long pathAllocs = g_allocations.load() - allocBefore;
 
     const double perDecode = double(decodeNs) / messages;
     const double perPath = double(pathNs) / messages;
-    std::printf("telemetry messages:            %d (%zu wire bytes)\n", messages, g_wire.size());
+    std::printf("telemetry messages:            %d (%zu wire bytes)\n", messages, wire.size());
     std::printf("DataPacket decode:             %8.1f ns/message, %.3f allocations/message\n",
         perDecode, double(decodeAllocs) / messages);
     std::printf("wire -> endpoint -> record:    %8.1f ns/message, %.3f allocations/message\n",

@@ -5,6 +5,7 @@
 // figure is the cost of the bindings' slots per message. Times are this thread's CPU time.
 //   bench_window_telemetry [MESSAGES] [--window-only]   (--window-only: one pass, for callgrind)
 
+#include "benchsupport.h"
 #include "datapacket.h"
 #include "deviceconfig.h"
 #include "effectlistmodel.h"
@@ -25,33 +26,20 @@
 
 namespace {
 
-std::vector<uint8_t> g_wire;
-
-int64_t captureFrame(const uint8_t *data, uint32_t length)
-{
-    g_wire.insert(g_wire.end(), data, data + length);
-    return length;
-}
-
-double threadCpuNs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
 // CPU time of one pass over the whole stream, ns per message.
 double pass(int messages)
 {
-    const double start = threadCpuNs();
-    packet_link_feed(g_wire.data(), g_wire.size(), 0);
-    return (threadCpuNs() - start) / messages;
+    std::vector<uint8_t> &wire = bench::capturedWire();
+    const double start = bench::threadCpuNs();
+    packet_link_feed(wire.data(), wire.size(), 0);
+    return (bench::threadCpuNs() - start) / messages;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    std::vector<uint8_t> &wire = bench::capturedWire();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The window's diagnostics (a base that never answers) are not part of the figure.
@@ -71,9 +59,9 @@ int main(int argc, char *argv[])
     model.setSeed(11);
     model.setEffectsEnabled(false);
     QVector<QByteArray> out;
-    packet_link_init(&captureFrame, nullptr, 1);
+    packet_link_init(&bench::captureWire, nullptr, 1);
     packet_link_set_crc_xor(1000, 1);
-    g_wire.reserve(size_t(messages) * 90);
+    wire.reserve(size_t(messages) * 90);
     for (int sent = 0; sent < messages;) {
         out.clear();
         model.tick(&out);
@@ -109,7 +97,7 @@ int main(int argc, char *argv[])
     }
     // Draw what the pass left pending, as the event loop would.
     QTest::qWait(100);
-    std::printf("telemetry messages:            %d (%zu wire bytes)\n", messages, g_wire.size());
+    std::printf("telemetry messages:            %d (%zu wire bytes)\n", messages, wire.size());
     std::printf("bare (no window), CPU time:    %8.1f ns/message\n", bareNs);
     std::printf("window attached, CPU time:     %8.1f ns/message\n", windowNs);
     std::printf("window's share:                %8.1f ns/message\n", windowNs - bareNs);
