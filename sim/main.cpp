@@ -1,13 +1,16 @@
 // tavik-sim: a simulated base on a pseudo-terminal. Prints the slave path as the first line
-// of standard output; --link also points a symbolic link at it.
+// of standard output; --link also points a symbolic link at it. With --commands, standard input
+// pulls the link and plugs it in again (each new slave path is printed as another line).
 
 #include "simulatedbase.h"
 #include "terminationsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -30,10 +33,15 @@ int main(int argc, char *argv[])
         QStringLiteral("1"));
     const QCommandLineOption flashOption(QStringLiteral("flash"),
         QStringLiteral("Keep the stored configuration in <file>."), QStringLiteral("file"));
+    const QCommandLineOption commandsOption(QStringLiteral("commands"),
+        QStringLiteral("Read commands from standard input, one a line: 'unplug' closes the "
+                       "pseudo-terminal as a pulled cable would (the base keeps its state), "
+                       "'plug' serves a new one at the same link path and prints its path."));
     parser.addOption(linkOption);
     parser.addOption(rateOption);
     parser.addOption(seedOption);
     parser.addOption(flashOption);
+    parser.addOption(commandsOption);
     parser.process(app);
 
     bool ok = false;
@@ -72,6 +80,45 @@ int main(int argc, char *argv[])
     }
     std::printf("%s\n", qPrintable(slave));
     std::fflush(stdout);
+
+    // Opt-in: a program started in the background of a shell would be stopped by reading the
+    // terminal.
+    QByteArray commandLine;
+    const QString link = parser.value(linkOption);
+    auto runCommand = [&base, &link](const QByteArray &command) {
+        if (command == "unplug") {
+            base.close();
+        } else if (command == "plug") {
+            QString path;
+            if (!base.open(&path) || (!link.isEmpty() && !base.setLink(link))) {
+                std::fprintf(stderr, "tavik-sim: cannot plug in again\n");
+                return;
+            }
+            std::printf("%s\n", qPrintable(path));
+            std::fflush(stdout);
+        } else if (!command.isEmpty()) {
+            std::fprintf(
+                stderr, "tavik-sim: unknown command '%s' (unplug, plug)\n", command.constData());
+        }
+    };
+    if (parser.isSet(commandsOption)) {
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(
+            input, &QSocketNotifier::activated, &app, [&commandLine, input, runCommand] {
+                char bytes[256];
+                const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+                if (n <= 0) {
+                    input->setEnabled(false); // end of input: go on serving
+                    return;
+                }
+                commandLine.append(bytes, int(n));
+                for (int end = commandLine.indexOf('\n'); end >= 0;
+                     end = commandLine.indexOf('\n')) {
+                    runCommand(commandLine.left(end).trimmed());
+                    commandLine.remove(0, end + 1);
+                }
+            });
+    }
 
     const int rc = app.exec();
     base.close();

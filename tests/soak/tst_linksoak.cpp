@@ -1,8 +1,11 @@
-// The endpoint against tavik-sim streaming at 1 kHz while the link is lost again and again:
-// the simulator ended cleanly (its pty closed, a new one at the same link path) or killed
-// outright, then restarted. Configurations are applied, and sometimes stored, in between.
-// After every reconnection the configuration the endpoint read must be the simulator's (it
-// starts from its flash file), and the endpoint must not hold more files open than before.
+// The endpoint against tavik-sim streaming at 1 kHz while the link is lost again and again, in
+// random turns: the pty pulled and plugged in again by the same simulator (--commands), the
+// simulator ended cleanly (its pty closed) or killed outright, then restarted on the same link
+// path. Configurations are applied, and sometimes stored, in between. Each reconnection, from
+// the moment the link path exists again to connectedChanged(true), must take at most 1.1 s (the
+// port is checked once a second). After it, the configuration the endpoint read must be the
+// simulator's: the last one applied after a pull, its flash file after a restart. The endpoint
+// must not hold more files open than before.
 //
 // TAVIK_SOAK_LOSSES (default 20) or TAVIK_SOAK_SECONDS (tools/soak.sh: the long form) set the
 // length. Figures go to the log as "soak:" lines: reconnection times, resident memory and open
@@ -28,12 +31,39 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // Generous bounds for a loaded machine; the figures that matter are printed.
 constexpr int kWaitMs = 20000;
+// The port is checked once a second; what is left covers opening it.
+constexpr qint64 kReconnectLimitMs = 1100;
+
+enum class Loss { Unplug, EndSim, KillSim };
+
+// Wall-clock time in nanoseconds: the clock file times are stamped with.
+qint64 wallNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// When the link at path was made (its own change time), or -1. The kernel stamps files with a
+// clock that lags by up to a tick, so times measured from here err on the long side, however
+// late the test itself notices the link.
+qint64 linkMadeNs(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+}
 
 QString simBinary()
 {
@@ -92,6 +122,8 @@ private Q_SLOTS:
 private:
     bool startSim();
     void stopSim(bool kill);
+    bool command(const char *line);
+    bool readSlavePath();
 
     QTemporaryDir m_dir;
     QString m_link;
@@ -119,15 +151,18 @@ bool TestLinkSoak::startSim()
 {
     m_sim.setProgram(simBinary());
     m_sim.setArguments({QStringLiteral("--link"), m_link, QStringLiteral("--rate"),
-        QStringLiteral("1000"), QStringLiteral("--flash"), m_flash});
+        QStringLiteral("1000"), QStringLiteral("--flash"), m_flash, QStringLiteral("--commands")});
     m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false"));
     m_sim.setProcessEnvironment(environment);
     m_sim.start();
-    if (!m_sim.waitForStarted(kWaitMs))
-        return false;
-    // The first line (the pty) is printed once the link points at it.
+    return m_sim.waitForStarted(kWaitMs) && readSlavePath();
+}
+
+bool TestLinkSoak::readSlavePath()
+{
+    // Each slave path is printed once the link points at it.
     QElapsedTimer t;
     t.start();
     while (!m_sim.canReadLine() && t.elapsed() < kWaitMs)
@@ -139,6 +174,11 @@ void TestLinkSoak::stopSim(bool kill)
 {
     ::kill(pid_t(m_sim.processId()), kill ? SIGKILL : SIGTERM);
     m_sim.waitForFinished(kWaitMs);
+}
+
+bool TestLinkSoak::command(const char *line)
+{
+    return m_sim.write(line) == qint64(qstrlen(line)) && m_sim.waitForBytesWritten(kWaitMs);
 }
 
 void TestLinkSoak::lossesAndReconnections()
@@ -164,6 +204,11 @@ void TestLinkSoak::lossesAndReconnections()
                 return true;
         return false;
     };
+    qint64 connectedNs = 0;
+    QObject::connect(&comm, &SerialPortManager::connectedChanged, [&connectedNs](bool up) {
+        if (up)
+            connectedNs = wallNs();
+    });
 
     QVERIFY(startSim());
     comm.setPortOverride(m_link);
@@ -173,6 +218,8 @@ void TestLinkSoak::lossesAndReconnections()
     texts.clear();
     QVERIFY(comm.storeConfig());
     QTRY_VERIFY_WITH_TIMEOUT(sawText(QStringLiteral("Config stored\n")), kWaitMs);
+    QByteArray applied = buildConfigImage(config);
+    QByteArray stored = applied;
 
     const int fdsAtStart = openDescriptors();
     // Memory is compared from after the first few reconnections on, when the caches that one
@@ -181,6 +228,7 @@ void TestLinkSoak::lossesAndReconnections()
     qint64 rssAtStart = residentKiB();
 
     QVector<qint64> reconnectMs;
+    int lossCounts[3] = {};
     QElapsedTimer total;
     total.start();
     int packetsSeen = 0;
@@ -199,31 +247,55 @@ void TestLinkSoak::lossesAndReconnections()
         texts.clear();
         QVERIFY(comm.sendConfig());
         QTRY_VERIFY_WITH_TIMEOUT(sawText(QStringLiteral("Config applied\n")), kWaitMs);
+        applied = buildConfigImage(config);
         if (random.bounded(2) == 0) {
             texts.clear();
             QVERIFY(comm.storeConfig());
             QTRY_VERIFY_WITH_TIMEOUT(sawText(QStringLiteral("Config stored\n")), kWaitMs);
+            stored = applied;
         }
         QTest::qWait(int(random.bounded(50, 400)));
         QVERIFY2(packetsSeen > before, "no telemetry between two losses");
 
         // Break the link; the endpoint notices.
-        stopSim(random.bounded(2) == 0);
+        const Loss kind = Loss(random.bounded(3));
+        ++lossCounts[int(kind)];
+        if (kind == Loss::Unplug)
+            QVERIFY(command("unplug\n"));
+        else
+            stopSim(kind == Loss::KillSim);
         QTRY_VERIFY_WITH_TIMEOUT(!comm.isConnected(), kWaitMs);
+        // An edit while the base is away, which the configuration read afterwards replaces.
+        config.set_master_gain(uint8_t(config.master_gain() ^ 0x80));
         QTest::qWait(int(random.bounded(0, 300)));
 
         // Restore it and wait for the configuration to be read again.
         received.clear();
-        QVERIFY(startSim());
-        QElapsedTimer reconnect;
-        reconnect.start();
+        connectedNs = 0;
+        if (kind == Loss::Unplug)
+            QVERIFY(command("plug\n") && readSlavePath());
+        else
+            QVERIFY(startSim());
+        const qint64 restoredNs = linkMadeNs(m_link);
+        QVERIFY(restoredNs > 0);
         QTRY_VERIFY_WITH_TIMEOUT(comm.isConnected() && received.count() >= 1, kWaitMs);
-        reconnectMs.append(reconnect.elapsed());
-        // The simulator started from its flash file: the endpoint now holds exactly that.
+        QVERIFY(connectedNs >= restoredNs);
+        const qint64 ms = (connectedNs - restoredNs) / 1000000;
+        reconnectMs.append(ms);
+        QVERIFY2(ms <= kReconnectLimitMs,
+            qPrintable(QStringLiteral("loss %1 (%2): reconnected %3 ms after the link was back")
+                           .arg(loss)
+                           .arg(kind == Loss::Unplug      ? "pty pulled"
+                                   : kind == Loss::EndSim ? "simulator ended"
+                                                          : "simulator killed")
+                           .arg(ms)));
+        // A pulled pty leaves the simulator as it was; a restarted one starts from its flash.
         const QByteArray flash = readFile(m_flash);
         QCOMPARE(flash.size(), kConfigImageSize);
-        QCOMPARE(buildConfigImage(config), canonical(flash));
+        QCOMPARE(canonical(flash), stored);
+        QCOMPARE(buildConfigImage(config), kind == Loss::Unplug ? applied : stored);
         QVERIFY(!config.parametersModified());
+        applied = buildConfigImage(config);
         // Nothing left open from the previous connection.
         QCOMPARE(openDescriptors(), fdsAtStart);
     }
@@ -231,12 +303,10 @@ void TestLinkSoak::lossesAndReconnections()
     const qint64 rssAtEnd = residentKiB();
     QVector<qint64> sorted = reconnectMs;
     std::sort(sorted.begin(), sorted.end());
-    const qint64 over
-        = std::count_if(sorted.begin(), sorted.end(), [](qint64 ms) { return ms > 1100; });
-    qInfo("soak: %d losses in %lld s, reconnection median %lld ms, max %lld ms, %lld over 1100 ms",
-        int(sorted.size()), total.elapsed() / 1000,
-        sorted.isEmpty() ? 0 : sorted[sorted.size() / 2], sorted.isEmpty() ? 0 : sorted.last(),
-        over);
+    qInfo("soak: %d losses in %lld s (%d pty pulled, %d simulator ended, %d killed), "
+          "reconnection median %lld ms, max %lld ms",
+        int(sorted.size()), total.elapsed() / 1000, lossCounts[0], lossCounts[1], lossCounts[2],
+        sorted.isEmpty() ? 0 : sorted[sorted.size() / 2], sorted.isEmpty() ? 0 : sorted.last());
     qInfo("soak: %d open descriptors, %lld KiB resident at end (%+.1f %%)", openDescriptors(),
         rssAtEnd,
         rssAtStart > 0 ? 100.0 * double(rssAtEnd - rssAtStart) / double(rssAtStart) : 0.0);
