@@ -46,6 +46,7 @@ DebugConsole::DebugConsole(const Widgets &widgets, TavikComm *comm, QObject *par
         connect(m_ui.testFans, &QPushButton::clicked, m_comm, &TavikComm::setFanPower);
     if (m_ui.logData)
         connect(m_ui.logData, &QPushButton::toggled, this, &DebugConsole::onLogDataToggled);
+    connect(m_comm, &TavikComm::sampleLogFailed, this, &DebugConsole::onSampleLogFailed);
     if (m_ui.forceSweep)
         connect(m_ui.forceSweep, &QPushButton::clicked, this, &DebugConsole::startForceSweep);
 }
@@ -104,11 +105,22 @@ void DebugConsole::onLogDataToggled(bool checked)
             m_ui.statusBar->showMessage(m_comm->isSampleFileOpen()
                     ? QStringLiteral("Logging data to %1").arg(path)
                     : QStringLiteral("Cannot write %1: samples are not logged").arg(path));
-    } else {
-        m_comm->stopSampling();
-        if (m_ui.statusBar)
-            m_ui.statusBar->showMessage(QStringLiteral("Data log written to %1").arg(path), 5000);
+    } else if (m_comm->stopSampling() && m_ui.statusBar) {
+        m_ui.statusBar->showMessage(QStringLiteral("Data log written to %1").arg(path), 5000);
     }
+}
+
+void DebugConsole::onSampleLogFailed(const QString &reason)
+{
+    // The endpoint has stopped logging already; the button only follows.
+    if (m_ui.logData) {
+        const QSignalBlocker blocker(m_ui.logData);
+        m_ui.logData->setChecked(false);
+    }
+    if (m_ui.statusBar)
+        m_ui.statusBar->showMessage(
+            QStringLiteral("Data log failed: cannot write %1 (%2); logging stopped")
+                .arg(QFileInfo(m_comm->sampleFileName()).absoluteFilePath(), reason));
 }
 
 void DebugConsole::pause(int ms)

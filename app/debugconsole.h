@@ -61,6 +61,7 @@ public Q_SLOTS:
 private:
     void showContextMenu(const QPoint &pos);
     void onLogDataToggled(bool checked);
+    void onSampleLogFailed(const QString &reason);
     void pause(int ms);
     void showRows(const QByteArray &bytes);
     void flashFile(const QString &path);

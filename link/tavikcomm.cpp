@@ -147,10 +147,30 @@ void TavikComm::startSampling()
     send({wire::MsgStartSampling});
 }
 
-void TavikComm::stopSampling()
+bool TavikComm::stopSampling()
 {
+    // close() flushes too, but does not tell whether the last samples reached the disk.
+    if (m_sampleFile.isOpen() && !m_sampleFile.flush()) {
+        failSampleLog(); // tells the base to stop
+        return false;
+    }
     send({wire::MsgStopSampling});
     m_sampleFile.close();
+    return true;
+}
+
+void TavikComm::failSampleLog()
+{
+    // A short write (the disk took part of the buffer) comes without a reason; trying the rest
+    // once more fails with the system's.
+    m_sampleFile.flush();
+    const QString reason = m_sampleFile.errorString();
+    qCWarning(lcLink).noquote() << "Cannot write the data log" << m_sampleFile.fileName() << ":"
+                                << reason << "- logging stopped";
+    send({wire::MsgStopSampling});
+    // The file keeps what reached it before the failure.
+    m_sampleFile.close();
+    Q_EMIT sampleLogFailed(reason);
 }
 
 QByteArray TavikComm::spiRead(int n, int flags)
@@ -436,7 +456,7 @@ void TavikComm::handleConfig(const uint8_t *data, int length)
         // The base's own values, one batch: the window tells them apart from edits.
         const BaseConfig::OriginScope scope(*m_config,
             type == wire::MsgActiveConfig ? BaseConfig::ChangeOrigin::ActiveConfig
-                                    : BaseConfig::ChangeOrigin::StoredConfig);
+                                          : BaseConfig::ChangeOrigin::StoredConfig);
         if (applyConfigImage(*m_config, data + 1, size_t(kConfigImageSize)) != ImageCheck::Ok)
             return; // cannot happen after the checks above
     }
@@ -468,6 +488,10 @@ void TavikComm::handleSample(const uint8_t *data, int length)
         "%u,x=%d,y=%d,dx=%d,dy=%d,d2x=%d,d2y=%d,fx=%d,fy=%d,%.2f,%.2f,%.3f\r\n", m_sampleTime,
         s16(data + 3), s16(data + 5), s16(data + 7), s16(data + 9), s16(data + 11), s16(data + 13),
         s16(data + 15), s16(data + 17), currX, currY, ibus);
-    if (n > 0)
-        m_sampleFile.write(line, std::min<qint64>(n, qint64(sizeof line) - 1));
+    if (n <= 0)
+        return;
+    // Buffered: a failure shows when the buffer goes to the disk, here or at the stop.
+    const qint64 lineLength = std::min<qint64>(n, qint64(sizeof line) - 1);
+    if (m_sampleFile.write(line, lineLength) != lineLength)
+        failSampleLog();
 }

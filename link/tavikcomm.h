@@ -7,8 +7,8 @@
 #include "wireformat.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -68,6 +68,10 @@ Q_SIGNALS:
     // The record's configuration went to the base (Apply, Store, or any other sender), so the
     // base now runs what the record holds (a closed port drops it, as every command).
     void configSent();
+    // Writing the data log failed (a full disk, a removed medium): logging has stopped, the
+    // base was told to stop sampling, and the file holds only what was written before. reason
+    // is the system's text.
+    void sampleLogFailed(QString reason);
 
 public Q_SLOTS:
     bool sendConfig();
@@ -78,7 +82,8 @@ public Q_SLOTS:
     void setFanPower(bool enable);
     void resetMotors();
     void startSampling();
-    void stopSampling();
+    // False when the last samples could not be written (sampleLogFailed was emitted).
+    bool stopSampling();
     void startAutoCalibration();
     // Ends a running sweep at its current wait; no further settings are sent.
     void cancelAutoCalibration();
@@ -98,6 +103,7 @@ private:
     void handleText(const uint8_t *data, int length);
     void handleConfig(const uint8_t *data, int length);
     void handleSample(const uint8_t *data, int length);
+    void failSampleLog();
     void handleFirmwareVersion(const uint8_t *data, int length);
     void setConfigCompatible(bool compatible);
     void send(std::initializer_list<uint8_t> bytes);

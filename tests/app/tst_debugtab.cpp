@@ -11,6 +11,7 @@
 #include "debugconsole.h"
 #include "deviceconfig.h"
 #include "effectlistmodel.h"
+#include "filesizelimit.h"
 #include "framepacer.h"
 #include "hatindicator.h"
 #include "livepanel.h"
@@ -555,6 +556,23 @@ void TestDebugTab::logDataWritesSamples()
     rig.find<QPushButton>("b_logdata")->click();
     QVERIFY(rig.window->statusBar()->currentMessage().startsWith(QStringLiteral("Cannot write")));
     rig.find<QPushButton>("b_logdata")->click();
+
+    // A disk that fills up while logging: the log stops, the button follows, the bar says why.
+    rig.comm.setSampleFileName(file);
+    auto *logData = rig.find<QPushButton>("b_logdata");
+    {
+        FileSizeLimit limit(1000);
+        QVERIFY(limit.isActive());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write the data log"));
+        logData->click();
+        QVERIFY(logData->isChecked());
+        QTRY_VERIFY(!logData->isChecked());
+    }
+    QCOMPARE(rig.window->statusBar()->currentMessage(),
+        QStringLiteral("Data log failed: cannot write %1 (File too large); logging stopped")
+            .arg(file));
+    QTRY_VERIFY(!rig.sim.model().sampling());
+    QCOMPARE(QFileInfo(file).size(), 1000);
 }
 
 void TestDebugTab::autoCalibrationWidensTheRanges()

@@ -6,6 +6,7 @@
 #include "datapacket.h"
 #include "deviceconfig.h"
 #include "effectlistmodel.h"
+#include "filesizelimit.h"
 #include "protocoltesting.h"
 #include "tavikcomm.h"
 
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void sampleLineFormat();
     void sampleTimeExtension();
     void sampleFileOpenFailure();
+    void sampleWriteFailure_data();
+    void sampleWriteFailure();
     void spiReadAndWrite();
     void spiWriteTooLongIsRefused();
     void spiTimeout();
@@ -513,6 +516,47 @@ void TestTavikComm::sampleFileOpenFailure()
     m_comm->startSampling();
     QCOMPARE(m_pty->readPayloads(1), QVector<QByteArray> {hex("05")}); // started all the same
     m_comm->inject(sample(1)); // and its samples are ignored
+}
+
+void TestTavikComm::sampleWriteFailure_data()
+{
+    // A line is about 60 bytes; the file's buffer holds some 16 KiB.
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<bool>("failsAtStop");
+    QTest::newRow("while logging") << 2000 << false;
+    QTest::newRow("at the stop") << 40 << true;
+}
+
+void TestTavikComm::sampleWriteFailure()
+{
+    QFETCH(int, samples);
+    QFETCH(bool, failsAtStop);
+    constexpr qint64 kLimit = 1000;
+    connectComm();
+    QSignalSpy failed(m_comm.get(), &TavikComm::sampleLogFailed);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Opened"));
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression("^Cannot write the data log .*samples\\.csv : File too large - "
+                           "logging stopped$"));
+    {
+        // The disk is full past the first kilobyte.
+        FileSizeLimit limit(kLimit);
+        QVERIFY(limit.isActive());
+        m_comm->startSampling();
+        for (int i = 0; i < samples; ++i)
+            m_comm->inject(sample(i, 1));
+        QCOMPARE(failed.count(), failsAtStop ? 0 : 1);
+        if (failsAtStop)
+            QVERIFY(!m_comm->stopSampling());
+    }
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("File too large"));
+    QVERIFY(!m_comm->isSampleFileOpen());
+    // The base was told to stop once; later samples go nowhere.
+    QCOMPARE(m_pty->readPayloads(2), (QVector<QByteArray> {hex("05"), hex("06")}));
+    m_comm->inject(sample(samples, 1));
+    // The file keeps what fitted.
+    QCOMPARE(QFileInfo(m_comm->sampleFileName()).size(), kLimit);
 }
 
 void TestTavikComm::spiReadAndWrite()
