@@ -1,6 +1,7 @@
 #include "configbinder.h"
 
 #include "applog.h"
+#include "configparameters.h"
 #include "deviceconfig.h"
 #include "idlistmodel.h"
 
@@ -12,6 +13,9 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QSpinBox>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace BC = BindingConversions;
 
@@ -419,6 +423,26 @@ QObject *ConfigBinder::controlOf(const char *parameter) const
     return nullptr;
 }
 
+void ConfigBinder::addStandIn(QWidget *control, const char *parameter)
+{
+    if (!control || !findConfigParameter(parameter)) {
+        qCWarning(lcApp) << "Stand-in for" << parameter << "has no control or no parameter";
+        return;
+    }
+    const bool known = std::any_of(m_standIns.cbegin(), m_standIns.cend(),
+        [control](const StandIn &s) { return s.control == control; });
+    m_standIns.append({control, QByteArray(parameter)});
+    if (!known) {
+        connect(control, &QObject::destroyed, this, [this] {
+            m_standIns.erase(std::remove_if(m_standIns.begin(), m_standIns.end(),
+                                 [](const StandIn &s) { return s.control.isNull(); }),
+                m_standIns.end());
+            Q_EMIT bindingsChanged();
+        });
+    }
+    Q_EMIT bindingsChanged();
+}
+
 int ConfigBinder::bind(QObject *root, const BindingRow *rows, int count)
 {
     const QMetaObject *configMeta = m_config->metaObject();
@@ -482,6 +506,8 @@ int ConfigBinder::bind(QObject *root, const BindingRow *rows, int count)
             binding->toControl();
         ++bound;
     }
+    if (bound)
+        Q_EMIT bindingsChanged();
     return bound;
 }
 

@@ -12,9 +12,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 class DeviceConfig;
+class QWidget;
 
 class ConfigBinder : public QObject
 {
@@ -50,16 +52,33 @@ public:
     // The first control bound to a parameter, or null.
     QObject *controlOf(const char *parameter) const;
 
+    // A control that stands for a parameter it does not edit through a row: the button that
+    // opens the parameter's dialog, a chart that writes its curve itself, a field of a dialog
+    // that binds itself. Nothing is wired; it is marked while the parameter is modified, counts
+    // the parameter in its tab and offers the base's value. Dropped with the control.
+    void addStandIn(QWidget *control, const char *parameter);
+    struct StandIn
+    {
+        QPointer<QWidget> control;
+        QByteArray parameter;
+    };
+    const QList<StandIn> &standIns() const { return m_standIns; }
+
     DeviceConfig *config() const { return m_config; }
 
     // A QVariant of exactly the meta-type typeId holding v (narrowed like a C++ cast); invalid
     // for a type that is not an integer or bool.
     static QVariant integerVariant(int typeId, qint64 v);
 
+Q_SIGNALS:
+    // Rows or stand-ins were added, or stand-ins went away with their controls.
+    void bindingsChanged();
+
 private:
     friend class ConfigBinding;
     friend class ShowScope;
     DeviceConfig *m_config;
     QList<QObject *> m_bindings;
+    QList<StandIn> m_standIns;
     int m_showDepth = 0;
 };

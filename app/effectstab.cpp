@@ -2,6 +2,7 @@
 
 #include "bindingrow.h"
 #include "configbinder.h"
+#include "configparameters.h"
 #include "datapacket.h"
 #include "deviceconfig.h"
 #include "effectsettings.h"
@@ -14,6 +15,7 @@
 #include "tavikcomm.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLayout>
 #include <QPushButton>
 
@@ -37,6 +39,8 @@ std::vector<BindingRow> panelRows(const char *const parameters[10])
             rows.push_back({"", parameters[i], C::Same, false, {}, kPanelProperties[i]});
     return rows;
 }
+
+const char *const kFrictionTerms[] = {"frictionP", "frictionI", "frictionD"};
 
 const char kStickyTip[]
     = "<b>Sticky</b><p>Applications will not be able to change parameters for this effect</p>"
@@ -355,40 +359,47 @@ void EffectsTab::bindPanels()
     m_binder->bind(m_trim, kTrim);
     m_binder->bind(m_hires, kHires);
 
-    using D = DeviceConfig;
-    bindGainMap(panel("effect_spring"),
-        {&D::spring_mapping, &D::set_spring_mapping, &D::spring_mappingChanged},
-        {&D::spring_mapping_y, &D::set_spring_mapping_y, &D::spring_mapping_yChanged},
-        "separate_spring_mapping");
-    bindGainMap(panel("effect_damper"),
-        {&D::damper_mapping, &D::set_damper_mapping, &D::damper_mappingChanged},
-        {&D::damper_mapping_y, &D::set_damper_mapping_y, &D::damper_mapping_yChanged},
-        "separate_damper_mapping");
-    bindGainMap(panel("effect_inertia"),
-        {&D::inertia_mapping, &D::set_inertia_mapping, &D::inertia_mappingChanged},
-        {&D::inertia_mapping_y, &D::set_inertia_mapping_y, &D::inertia_mapping_yChanged},
+    bindGainMap(
+        panel("effect_spring"), "spring_mapping", "spring_mapping_y", "separate_spring_mapping");
+    bindGainMap(
+        panel("effect_damper"), "damper_mapping", "damper_mapping_y", "separate_damper_mapping");
+    bindGainMap(panel("effect_inertia"), "inertia_mapping", "inertia_mapping_y",
         "separate_inertia_mapping");
+
+    // The friction terms are edited in their own dialog; the button that opens it shows them.
+    for (const char *term : kFrictionTerms)
+        m_binder->addStandIn(panel("effect_friction")->tuneButton(), term);
 }
 
 void EffectsTab::bindGainMap(
-    EffectSettings *panel, const CurveParameter &x, const CurveParameter &y, const char *separate)
+    EffectSettings *panel, const char *curveX, const char *curveY, const char *separate)
 {
     MappingDialog *dialog = panel->mappingDialog();
     const BindingRow rows[] = {{"check_sep_axis", separate, C::Same, true}};
     m_binder->bind(dialog, rows);
+    // The dialog is a window of its own: the panel's button stands for what it edits.
+    if (auto *button = panel->findChild<QPushButton *>(QStringLiteral("button_mapping"))) {
+        for (const char *parameter : {curveX, curveY, separate})
+            m_binder->addStandIn(button, parameter);
+    }
 
     QCheckBox *separateBox = dialog->separateAxisBox();
     MappingChart *chartX = dialog->chartX();
     MappingChart *chartY = dialog->chartY();
+    const ConfigParameter *x = findConfigParameter(curveX);
+    const ConfigParameter *y = findConfigParameter(curveY);
+    if (!x || !y)
+        return;
 
     // A chart's new curve goes to its own axis and, while the axes are not separate, to the
     // other one as well (after its own).
     DeviceConfig *config = m_config;
-    const auto publish = [config, separateBox](const CurveParameter &own,
-                             const CurveParameter &other, const DeviceMappingData &curve) {
-        (config->*own.set)(curve);
+    const auto publish = [config, separateBox](const ConfigParameter *own,
+                             const ConfigParameter *other, const DeviceMappingData &curve) {
+        const QVariant value = QVariant::fromValue(curve);
+        own->write(*config, value);
         if (!separateBox->isChecked())
-            (config->*other.set)(curve);
+            other->write(*config, value);
     };
     connect(chartX, QOverload<DeviceMappingData>::of(&MappingChart::mappingChanged), this,
         [publish, x, y](const DeviceMappingData &curve) { publish(x, y, curve); });
@@ -396,15 +407,30 @@ void EffectsTab::bindGainMap(
         [publish, x, y](const DeviceMappingData &curve) { publish(y, x, curve); });
 
     // Showing a curve publishes nothing.
-    connect(m_config, x.changed, chartX, &MappingChart::setMapping);
-    connect(m_config, y.changed, chartY, &MappingChart::setMapping);
-    chartX->setMapping((m_config->*x.get)());
-    chartY->setMapping((m_config->*y.get)());
+    const auto show = [config](MappingChart *chart, const ConfigParameter *curve) {
+        chart->setMapping(curve->read(*config).value<DeviceMappingData>());
+    };
+    connect(
+        m_config, &BaseConfig::parameterChanged, chartX, [show, chartX, chartY, x, y](int index) {
+            if (index == x->index)
+                show(chartX, x);
+            else if (index == y->index)
+                show(chartY, y);
+        });
+    show(chartX, x);
+    show(chartY, y);
 }
 
 void EffectsTab::openFrictionTuning()
 {
     FrictionTuneDialog dialog(m_config, m_contents->window());
+    // Marked like the button while open (the stand-ins go with the dialog).
+    const QList<QDoubleSpinBox *> spins {
+        dialog.findChild<QDoubleSpinBox *>(QStringLiteral("spin_P")),
+        dialog.findChild<QDoubleSpinBox *>(QStringLiteral("spin_I")),
+        dialog.findChild<QDoubleSpinBox *>(QStringLiteral("spin_D"))};
+    for (int i = 0; i < spins.size(); ++i)
+        m_binder->addStandIn(spins.at(i), kFrictionTerms[i]);
     connect(&dialog, &TuneDialog::apply, this, [this] {
         if (m_comm)
             m_comm->sendConfig();

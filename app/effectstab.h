@@ -4,8 +4,6 @@
 // the friction tuning dialog, Axis Scaling against Rescale axes, and the trim and hi-res panels,
 // in a flow layout inside the tab's scroll area.
 
-#include "configtypes.h"
-
 #include <QList>
 #include <QObject>
 
@@ -39,14 +37,9 @@ private:
     EffectSettings *addPanel(const char *name, const QString &title, bool advanced);
     void configurePanels();
     void bindPanels();
-    struct CurveParameter
-    {
-        DeviceMappingData (DeviceConfig::*get)() const;
-        void (DeviceConfig::*set)(DeviceMappingData);
-        void (DeviceConfig::*changed)(DeviceMappingData);
-    };
-    void bindGainMap(EffectSettings *panel, const CurveParameter &x, const CurveParameter &y,
-        const char *separate);
+    // Curves of the X and Y axes and the flag that keeps them apart, by parameter name.
+    void bindGainMap(
+        EffectSettings *panel, const char *curveX, const char *curveY, const char *separate);
     void openFrictionTuning();
 
     QWidget *m_contents;

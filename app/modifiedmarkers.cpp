@@ -73,6 +73,7 @@ ModifiedMarkers::ModifiedMarkers(DeviceConfig *config, ConfigBinder *binder, Con
     connect(m_config, &BaseConfig::parameterChanged, m_timer, qOverload<>(&QTimer::start));
     connect(
         m_safety, &ConfigSafety::baseConfigurationChanged, m_timer, qOverload<>(&QTimer::start));
+    connect(m_binder, &ConfigBinder::bindingsChanged, m_timer, qOverload<>(&QTimer::start));
     m_timer->start();
 }
 
@@ -172,16 +173,38 @@ void ModifiedMarkers::refresh()
         m_modified = QSet<int>(differing.begin(), differing.end());
     }
 
-    // The bindings may have grown (dialogs bind their controls when they open).
+    // The bindings may have grown (dialogs bind their controls when they open). Each
+    // parameter belongs to the tab of the first control that shows it there; a control in a
+    // window of its own (a gain-map dialog) counts nowhere, the control that opens it does.
     m_controls.clear();
-    for (const ConfigBinder::BoundRow &row : m_binder->rows()) {
-        auto *control = qobject_cast<QWidget *>(row.control);
-        const ConfigParameter *p = findConfigParameter(row.parameter.constData());
-        if (!control || !p)
-            continue;
+    QHash<int, int> tabOf;
+    const auto add = [&](QWidget *control, int index) {
         if (!m_controls.contains(control) && !m_parts.contains(control))
             watch(control);
-        m_controls[control].append(p->index);
+        QVector<int> &parameters = m_controls[control];
+        if (!parameters.contains(index))
+            parameters.append(index);
+        if (!tabOf.contains(index)) {
+            const int tab = tabIndexOf(control);
+            if (tab >= 0)
+                tabOf.insert(index, tab);
+        }
+    };
+    for (const ConfigBinder::BoundRow &row : m_binder->rows()) {
+        auto *control = qobject_cast<QWidget *>(row.control);
+        if (const ConfigParameter *p = findConfigParameter(row.parameter.constData()); control && p)
+            add(control, p->index);
+    }
+    for (const ConfigBinder::StandIn &standIn : m_binder->standIns()) {
+        if (const ConfigParameter *p = findConfigParameter(standIn.parameter.constData());
+            standIn.control && p)
+            add(standIn.control, p->index);
+    }
+    for (auto it = m_parts.constBegin(); it != m_parts.constEnd(); ++it) {
+        const int tab = tabIndexOf(it.key());
+        for (int index : it->parameters)
+            if (tab >= 0 && !tabOf.contains(index))
+                tabOf.insert(index, tab);
     }
     for (auto it = m_outlines.begin(); it != m_outlines.end();) {
         if (!m_controls.contains(it.key()) && !m_parts.contains(it.key())) {
@@ -192,37 +215,35 @@ void ModifiedMarkers::refresh()
         }
     }
 
-    QVector<QSet<int>> perTab(m_tabs->count());
-    const auto count = [&](QWidget *control, const QVector<int> &modified) {
-        for (int tab = 0; tab < m_tabs->count(); ++tab) {
-            if (m_tabs->widget(tab)->isAncestorOf(control)) {
-                for (int index : modified)
-                    perTab[tab].insert(index);
-            }
-        }
-    };
-    for (auto it = m_controls.constBegin(); it != m_controls.constEnd(); ++it) {
-        const QVector<int> modified = modifiedParametersOf(it.key());
-        mark(it.key(), !modified.isEmpty());
-        count(it.key(), modified);
-    }
-    for (auto it = m_parts.constBegin(); it != m_parts.constEnd(); ++it) {
-        const bool differs = partDiffers(*it);
-        mark(it.key(), differs);
-        // A tab counts parameters, not parts: 48 tiles show three of them.
-        if (differs) {
-            QVector<int> modified;
-            for (int index : it->parameters)
-                if (m_modified.contains(index))
-                    modified << index;
-            count(it.key(), modified);
-        }
+    for (auto it = m_controls.constBegin(); it != m_controls.constEnd(); ++it)
+        mark(it.key(), !modifiedParametersOf(it.key()).isEmpty());
+    for (auto it = m_parts.constBegin(); it != m_parts.constEnd(); ++it)
+        mark(it.key(), partDiffers(*it));
+
+    // A tab counts parameters, not controls: 48 tiles show three of them, a curve has a chart
+    // and a button.
+    QVector<int> perTab(m_tabs->count());
+    for (int index : qAsConst(m_modified)) {
+        const int tab = tabOf.value(index, -1);
+        if (tab >= 0 && tab < perTab.size())
+            ++perTab[tab];
     }
     for (int tab = 0; tab < m_tabs->count() && tab < m_titles.size(); ++tab) {
-        const int n = perTab[tab].size();
+        const int n = perTab[tab];
         m_tabs->setTabText(
             tab, n ? QStringLiteral("%1 (%2)").arg(m_titles.at(tab)).arg(n) : m_titles.at(tab));
     }
+}
+
+int ModifiedMarkers::tabIndexOf(const QWidget *control) const
+{
+    // parentWidget() also leads out of a window that has a parent, unlike isAncestorOf().
+    for (const QWidget *w = control; w; w = w->parentWidget()) {
+        const int tab = m_tabs->indexOf(const_cast<QWidget *>(w));
+        if (tab >= 0)
+            return tab;
+    }
+    return -1;
 }
 
 void ModifiedMarkers::mark(QWidget *control, bool on)
@@ -296,6 +317,12 @@ void ModifiedMarkers::showMenu(QObject *watched, QWidget *control, const QPoint 
             a->setToolTip(part->describe(m_safety->baseConfiguration()));
     } else {
         const QVector<int> modified = modifiedParametersOf(control);
+        // A control of several parameters (a curve's button, a panel) reverts them all first,
+        // as one step, then each on its own.
+        if (modified.size() > 1) {
+            menu.addAction(revertText, this, [this, control] { revertControl(control); });
+            menu.addSeparator();
+        }
         for (int index : modified) {
             const QString text = modified.size() == 1
                 ? revertText

@@ -3,7 +3,9 @@
 // (or was last sent): a coloured edge in the palette's highlight colour, legible in light and
 // dark palettes, and a context menu entry "Revert to the base's value". Controls that show a
 // part of a parameter (the tiles of the button map) are added as parts and marked the same way.
-// The tab titles count their modified parameters ("Settings (3)").
+// Controls that stand in for a parameter they do not bind (ConfigBinder::addStandIn) are marked
+// the same way. The tab titles count their modified parameters ("Settings (3)"), each in the
+// tab of the control that shows it.
 
 #include "configsnapshot.h"
 
@@ -63,6 +65,8 @@ protected:
 
 private:
     QWidget *controlFor(QObject *watched) const;
+    // The tab a control is shown in, or -1.
+    int tabIndexOf(const QWidget *control) const;
     void mark(QWidget *control, bool on);
     void watch(QWidget *control);
     bool partDiffers(const Part &part) const;

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kEditStepId = 0x7a11;
@@ -21,23 +23,30 @@ public:
         , m_changes(std::move(changes))
         , m_gesture(history->gesture())
     {
-        if (m_changes.size() == 1)
-            setText(QString::fromLatin1(configParameter(m_changes.first().index).name));
-        else
-            setText(QStringLiteral("%1 values").arg(m_changes.size()));
+        nameAfterChanges();
     }
 
-    int id() const override { return m_changes.size() == 1 ? kEditStepId : -1; }
+    int id() const override { return kEditStepId; }
 
+    // Edits of one gesture are one step, whatever parameters they touch: a curve dragged with
+    // the axes linked sets both curves on every move, a linked field copies to its partners.
     bool mergeWith(const QUndoCommand *other) override
     {
         const auto *next = static_cast<const EditStep *>(other);
-        if (next->m_gesture != m_gesture || next->m_changes.size() != 1
-            || next->m_changes.first().index != m_changes.first().index)
+        if (next->m_gesture != m_gesture)
             return false;
-        m_changes.first().after = next->m_changes.first().after;
+        for (const UndoHistory::Change &change : next->m_changes) {
+            const auto same = std::find_if(m_changes.begin(), m_changes.end(),
+                [&](const UndoHistory::Change &c) { return c.index == change.index; });
+            if (same != m_changes.end())
+                same->after = change.after;
+            else
+                m_changes.append(change);
+        }
+        nameAfterChanges();
         // Dragged back to where it started: no step at all.
-        setObsolete(m_changes.first().after == m_changes.first().before);
+        setObsolete(std::all_of(m_changes.cbegin(), m_changes.cend(),
+            [](const UndoHistory::Change &c) { return c.after == c.before; }));
         return true;
     }
 
@@ -54,6 +63,14 @@ public:
     }
 
 private:
+    void nameAfterChanges()
+    {
+        if (m_changes.size() == 1)
+            setText(QString::fromLatin1(configParameter(m_changes.first().index).name));
+        else
+            setText(QStringLiteral("%1 values").arg(m_changes.size()));
+    }
+
     UndoHistory *m_history;
     QVector<UndoHistory::Change> m_changes;
     int m_gesture;

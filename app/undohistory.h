@@ -1,8 +1,9 @@
 #pragma once
 // Undo and redo of the user's edits of the configuration. Only changes made as a user's edit
-// become steps; values from the base or a file are no step and clear nothing. Edits of one
-// parameter without a mouse press or a focus change between them (a slider dragged in one
-// motion, typing in one box) are one step; a batch of edits (a restored backup) is one step.
+// become steps; values from the base or a file are no step and clear nothing. The edits of one
+// gesture, with no mouse press or focus change between them (a slider dragged in one motion,
+// typing in one box, a curve dragged with its linked axis), are one step; a batch of edits (a
+// restored backup) is one step of its own.
 // Undo and redo write through the setters, so a value passes the same checks as an edit, and
 // send nothing.
 

@@ -2,6 +2,7 @@
 // pty in this process: what a backup holds, when one is written, what a failed one does, and
 // that Restore and "Take ticked values" change only the window until Apply.
 
+#include "../widgets/widgettesting.h"
 #include "backupstore.h"
 #include "btnmapwidget.h"
 #include "comparedialog.h"
@@ -14,9 +15,13 @@
 #include "deviceconfig.h"
 #include "differencetable.h"
 #include "effectlistmodel.h"
+#include "effectsettings.h"
+#include "frictiontunedialog.h"
 #include "historydialog.h"
 #include "imagefields.h"
 #include "mainwindow.h"
+#include "mappingchart.h"
+#include "mappingdialog.h"
 #include "modalanswerer.h"
 #include "modifiedmarkers.h"
 #include "simulatedbase.h"
@@ -26,6 +31,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -42,6 +48,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -118,12 +125,59 @@ bool writeFile(const QString &path, const QByteArray &data)
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush();
 }
 
+// Imports a file through the window's Import button and its file dialog.
+void importFile(Rig &rig, ModalAnswerer &answerer, const QString &file)
+{
+    answerer.expect([file](QDialog *dialog) {
+        auto *fd = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(fd);
+        if (QWidget *focus = fd->focusWidget())
+            focus->clearFocus();
+        fd->selectFile(file);
+        static_cast<QDialog *>(fd)->accept();
+    });
+    rig.find<QPushButton>("b_import")->click();
+}
+
 QStringList names(const QVector<int> &indices)
 {
     QStringList list;
     for (int i : indices)
         list << QString::fromLatin1(configParameter(i).name);
     return list;
+}
+
+// Opens a control's context menu and triggers its first entry; returns that entry's text (empty
+// when no menu showed).
+QString triggerFirstMenuEntry(QWidget *control)
+{
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        offered = menu->actions().value(0)->text();
+        menu->actions().value(0)->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(control, &event);
+    return offered;
+}
+
+// Shows a panel's gain-map dialog and drags the end of the X curve's positive side down, as a
+// user does; the axes stay as linked as they are.
+MappingDialog *dragGainMap(Rig &rig, const char *panel)
+{
+    MappingDialog *dialog = rig.find<EffectSettings>(panel)->mappingDialog();
+    if (!widgettest::showActive(dialog))
+        return nullptr;
+    MappingChart *chart = dialog->chartX();
+    const QPointF end = chart->positivePoints().last();
+    widgettest::drag(chart->viewport(), chart->viewportPosition(end),
+        chart->viewportPosition(QPointF(end.x(), end.y() * 0.5)));
+    return dialog;
 }
 
 } // namespace
@@ -151,7 +205,9 @@ private Q_SLOTS:
     void undoRedoOfEdits();
     void undoRedoOfASequence();
     void undoAfterApplyAndReceivedValues();
+    void importIsNoStepAndClearsNothing();
     void modifiedMarkersAndRevert();
+    void gainMapsAndFrictionAreMarkedInTheEffectsTab();
 
 private:
     std::unique_ptr<ModalAnswerer> answerer;
@@ -248,15 +304,7 @@ void TestConfigSafety::resetAndImportBackUpFirst()
     // An import that is applied to the window backs up the base's (now default) values.
     const QString file = dir.filePath(QStringLiteral("in.tavconf"));
     QVERIFY(writeFile(file, R"({"config": {"master_gain": 3}})"));
-    answerer->expect([&](QDialog *dialog) {
-        auto *fd = qobject_cast<QFileDialog *>(dialog);
-        QVERIFY(fd);
-        if (QWidget *focus = fd->focusWidget())
-            focus->clearFocus();
-        fd->selectFile(file);
-        static_cast<QDialog *>(fd)->accept();
-    });
-    rig.find<QPushButton>("b_import")->click();
+    importFile(rig, *answerer, file);
     QCOMPARE(rig.message(), QStringLiteral("Configuration Imported Successfully"));
     QCOMPARE(int(rig.config.master_gain()), 3);
     QCOMPARE(rig.backups().size(), 3);
@@ -472,8 +520,8 @@ void pressElsewhere(Rig &rig)
     QTest::mouseClick(rig.find<QWidget>("label_fw_version"), Qt::LeftButton);
 }
 
-// One edit of a kind the table names, as a user makes it (the curve and the map through the
-// record's setters as their dialogs do, the tile by typing into it).
+// One edit of a kind the table names, as a user makes it (the map through the record's setter as
+// its dialog does, the curve by dragging it in its dialog, the tile by typing into it).
 void edit(Rig &rig, int kind)
 {
     switch (kind) {
@@ -495,9 +543,9 @@ void edit(Rig &rig, int kind)
         break;
     }
     case 3: {
-        DeviceMappingData curve = rig.config.damper_mapping();
-        curve.y[1] = int8_t(curve.y[1] == -20 ? -21 : -20);
-        rig.config.set_damper_mapping(curve);
+        MappingDialog *dialog = dragGainMap(rig, "effect_damper");
+        QVERIFY(dialog);
+        dialog->close();
         break;
     }
     case 4: {
@@ -519,46 +567,68 @@ void edit(Rig &rig, int kind)
     }
 }
 
+// What an edit of each kind changes; the linked axes take a dragged curve both.
+QStringList editedParameters(int kind)
+{
+    static const QStringList kParameters[]
+        = {{"master_gain"}, {"hats_as_buttons_1"}, {"pot_1_func"},
+            {"damper_mapping", "damper_mapping_y"}, {"button_mapping"}, {"button_mapping"}};
+    return kParameters[kind];
+}
+
+QVector<QByteArray> valuesOf(const DeviceConfig &config, const QStringList &parameters)
+{
+    const ConfigSnapshot snapshot = ConfigSnapshot::fromConfig(config);
+    QVector<QByteArray> values;
+    for (const QString &name : parameters)
+        values << snapshot.json(findConfigParameter(name)->index);
+    return values;
+}
+
 } // namespace
 
 void TestConfigSafety::undoRedoOfEdits_data()
 {
-    QTest::addColumn<QString>("parameter");
     QTest::addColumn<int>("kind");
-    QTest::newRow("slider, dragged in one motion") << "master_gain" << 0;
-    QTest::newRow("check box") << "hats_as_buttons_1" << 1;
-    QTest::newRow("combo") << "pot_1_func" << 2;
-    QTest::newRow("curve") << "damper_mapping" << 3;
-    QTest::newRow("button map") << "button_mapping" << 4;
-    QTest::newRow("button map tile, typed") << "button_mapping" << 5;
+    QTest::newRow("slider, dragged in one motion") << 0;
+    QTest::newRow("check box") << 1;
+    QTest::newRow("combo") << 2;
+    QTest::newRow("curve, dragged with the axes linked") << 3;
+    QTest::newRow("button map") << 4;
+    QTest::newRow("button map tile, typed") << 5;
 }
 
 void TestConfigSafety::undoRedoOfEdits()
 {
-    QFETCH(QString, parameter);
     QFETCH(int, kind);
     Rig rig;
     QVERIFY(rig.connect());
     QVERIFY(rig.waitForConfig());
     QUndoStack *stack = rig.safety()->undoHistory()->stack();
-    const int index = findConfigParameter(parameter)->index;
-    const QByteArray before = ConfigSnapshot::fromConfig(rig.config).json(index);
+    const QStringList parameters = editedParameters(kind);
+    const QVector<QByteArray> before = valuesOf(rig.config, parameters);
     QCOMPARE(stack->count(), 0); // the base's values are no step
 
     pressElsewhere(rig);
     edit(rig, kind);
-    const QByteArray after = ConfigSnapshot::fromConfig(rig.config).json(index);
-    QVERIFY(after != before);
+    const QVector<QByteArray> after = valuesOf(rig.config, parameters);
+    for (int i = 0; i < parameters.size(); ++i)
+        QVERIFY2(after.at(i) != before.at(i), qPrintable(parameters.at(i)));
     QCOMPARE(stack->count(), 1);
     const ConfigSnapshot edited = ConfigSnapshot::fromConfig(rig.config);
 
     stack->undo();
-    QCOMPARE(ConfigSnapshot::fromConfig(rig.config).json(index), before);
-    QCOMPARE(configDifferences(edited, ConfigSnapshot::fromConfig(rig.config)).size(), 1);
+    QCOMPARE(valuesOf(rig.config, parameters), before);
+    QCOMPARE(names(configDifferences(edited, ConfigSnapshot::fromConfig(rig.config))), parameters);
     if (kind == 0)
-        QCOMPARE(QByteArray::number(rig.find<QSlider>("slider_master_gain")->value()), before);
+        QCOMPARE(QByteArray::number(rig.find<QSlider>("slider_master_gain")->value()), before[0]);
+    if (kind == 3) {
+        MappingDialog *dialog = rig.find<EffectSettings>("effect_damper")->mappingDialog();
+        QVERIFY(dialog->chartX()->mapping() == rig.config.damper_mapping());
+        QVERIFY(dialog->chartY()->mapping() == rig.config.damper_mapping_y());
+    }
     stack->redo();
-    QCOMPARE(ConfigSnapshot::fromConfig(rig.config).json(index), after);
+    QCOMPARE(valuesOf(rig.config, parameters), after);
     QVERIFY(ConfigSnapshot::fromConfig(rig.config) == edited);
     QCOMPARE(stack->count(), 1);
 
@@ -568,9 +638,9 @@ void TestConfigSafety::undoRedoOfEdits()
     QCOMPARE(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     QCOMPARE(redo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
     undo->trigger();
-    QCOMPARE(ConfigSnapshot::fromConfig(rig.config).json(index), before);
+    QCOMPARE(valuesOf(rig.config, parameters), before);
     redo->trigger();
-    QCOMPARE(ConfigSnapshot::fromConfig(rig.config).json(index), after);
+    QCOMPARE(valuesOf(rig.config, parameters), after);
 }
 
 void TestConfigSafety::undoRedoOfASequence()
@@ -585,7 +655,7 @@ void TestConfigSafety::undoRedoOfASequence()
         pressElsewhere(rig);
         edit(rig, kind);
         states << ConfigSnapshot::fromConfig(rig.config);
-        QCOMPARE(configDifferences(states.at(kind), states.last()).size(), 1);
+        QCOMPARE(names(configDifferences(states.at(kind), states.last())), editedParameters(kind));
         QCOMPARE(stack->count(), kind + 1);
     }
     for (int step = states.size() - 2; step >= 0; --step) {
@@ -657,6 +727,49 @@ void TestConfigSafety::undoAfterApplyAndReceivedValues()
     QVERIFY(ConfigSnapshot::fromConfig(rig.config) == beforeRestore);
 }
 
+void TestConfigSafety::importIsNoStepAndClearsNothing()
+{
+    QTemporaryDir dir;
+    Rig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(rig.waitForConfig());
+    QUndoStack *stack = rig.safety()->undoHistory()->stack();
+    const int gain = rig.config.master_gain();
+    const int lpf = rig.config.spring_lpf_hz();
+    // Something to undo and something to redo.
+    pressElsewhere(rig);
+    rig.config.set_master_gain(uint8_t(gain == 30 ? 31 : 30));
+    const int editedGain = rig.config.master_gain();
+    pressElsewhere(rig);
+    rig.config.set_spring_lpf_hz(uint8_t(lpf == 40 ? 41 : 40));
+    const int editedLpf = rig.config.spring_lpf_hz();
+    stack->undo();
+    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->index(), 1);
+
+    const int imported = rig.config.periodic_lpf_hz() == 66 ? 67 : 66;
+    const QString file = dir.filePath(QStringLiteral("in.tavconf"));
+    QVERIFY(writeFile(
+        file, QStringLiteral(R"({"config": {"periodic_lpf_hz": %1}})").arg(imported).toUtf8()));
+    importFile(rig, *answerer, file);
+    QCOMPARE(rig.message(), QStringLiteral("Configuration Imported Successfully"));
+    QCOMPARE(int(rig.config.periodic_lpf_hz()), imported);
+    QCOMPARE(stack->count(), 2);
+    QCOMPARE(stack->index(), 1);
+
+    // Both steps still work, and leave the imported value alone.
+    stack->redo();
+    QCOMPARE(int(rig.config.spring_lpf_hz()), editedLpf);
+    stack->undo();
+    stack->undo();
+    QCOMPARE(int(rig.config.master_gain()), gain);
+    QCOMPARE(int(rig.config.spring_lpf_hz()), lpf);
+    QCOMPARE(int(rig.config.periodic_lpf_hz()), imported);
+    QVERIFY(!stack->canUndo());
+    stack->redo();
+    QCOMPARE(int(rig.config.master_gain()), editedGain);
+}
+
 void TestConfigSafety::modifiedMarkersAndRevert()
 {
     Rig rig;
@@ -679,19 +792,7 @@ void TestConfigSafety::modifiedMarkersAndRevert()
     QCOMPARE(tabs->tabText(0), QStringLiteral("Effects"));
 
     // The context menu of the marked control offers the base's value.
-    QString offered;
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        offered = menu->actions().value(0)->text();
-        menu->actions().value(0)->trigger();
-        menu->close();
-    });
-    QContextMenuEvent event(
-        QContextMenuEvent::Mouse, QPoint(2, 2), slider->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(slider, &event);
-    QCOMPARE(offered, QStringLiteral("Revert to the base's value"));
+    QCOMPARE(triggerFirstMenuEntry(slider), QStringLiteral("Revert to the base's value"));
     QCOMPARE(int(rig.config.master_gain()), gain);
     QCOMPARE(slider->value(), gain);
     markers->refresh();
@@ -703,6 +804,79 @@ void TestConfigSafety::modifiedMarkersAndRevert()
     markers->refresh();
     QVERIFY(markers->modifiedParameters().isEmpty());
     QCOMPARE(tabs->tabText(1), QStringLiteral("Settings"));
+}
+
+void TestConfigSafety::gainMapsAndFrictionAreMarkedInTheEffectsTab()
+{
+    Rig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(rig.waitForConfig());
+    ModifiedMarkers *markers = rig.safety()->markers();
+    QUndoStack *stack = rig.safety()->undoHistory()->stack();
+    auto *tabs = rig.find<QTabWidget>("tabWidget");
+    auto *gainMap = rig.find<EffectSettings>("effect_damper")
+                        ->findChild<QPushButton *>(QStringLiteral("button_mapping"));
+    QPushButton *tune = rig.find<EffectSettings>("effect_friction")->tuneButton();
+    const ConfigSnapshot base = ConfigSnapshot::fromConfig(rig.config);
+    markers->refresh();
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Effects"));
+    QVERIFY(!markers->isMarked(gainMap));
+
+    // The linked curves dragged and the axes then separated, all in the gain-map dialog (a
+    // window of its own): three parameters of the Effects tab, marked on the panel's button.
+    pressElsewhere(rig);
+    MappingDialog *dialog = dragGainMap(rig, "effect_damper");
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->separateAxisBox(), Qt::LeftButton);
+    dialog->close();
+    const QStringList gainMapParameters {QStringLiteral("damper_mapping"),
+        QStringLiteral("separate_damper_mapping"), QStringLiteral("damper_mapping_y")};
+    markers->refresh();
+    QCOMPARE(names(markers->modifiedParameters()), gainMapParameters);
+    QVector<int> shownByButton = markers->modifiedParametersOf(gainMap);
+    std::sort(shownByButton.begin(), shownByButton.end());
+    QCOMPARE(names(shownByButton), gainMapParameters);
+    QVERIFY(markers->isMarked(gainMap));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Effects (3)"));
+
+    // A friction term, edited in its modal dialog: marked there while it is open, and on the
+    // button that opens it.
+    bool markedInDialog = false;
+    answerer->expect([&](QDialog *d) {
+        auto *p = d->findChild<QDoubleSpinBox *>(QStringLiteral("spin_P"));
+        QVERIFY(p);
+        p->setValue(p->value() + 1.25);
+        markers->refresh();
+        markedInDialog = markers->isMarked(p);
+        d->reject();
+    });
+    tune->click();
+    QVERIFY(markedInDialog);
+    QVERIFY(rig.config.frictionP() != base.json(findConfigParameter("frictionP")->index).toInt());
+    markers->refresh(); // the dialog and its fields are gone
+    QVERIFY(markers->isMarked(tune));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Effects (4)"));
+
+    // Each button's menu reverts what it stands for, the gain map's three as one step.
+    const int steps = stack->count();
+    QCOMPARE(triggerFirstMenuEntry(gainMap), QStringLiteral("Revert to the base's value"));
+    QCOMPARE(stack->count(), steps + 1);
+    markers->refresh();
+    QVERIFY(!markers->isMarked(gainMap));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Effects (1)"));
+    QCOMPARE(triggerFirstMenuEntry(tune), QStringLiteral("Revert to the base's value"));
+    QVERIFY(ConfigSnapshot::fromConfig(rig.config) == base);
+    markers->refresh();
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Effects"));
+    QVERIFY(!markers->isMarked(tune));
+
+    stack->undo(); // the friction term
+    stack->undo(); // the gain map's three
+    QCOMPARE(names(configDifferences(base, ConfigSnapshot::fromConfig(rig.config))),
+        (QStringList {QStringLiteral("damper_mapping"), QStringLiteral("frictionP"),
+            QStringLiteral("separate_damper_mapping"), QStringLiteral("damper_mapping_y")}));
+    markers->refresh();
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Effects (4)"));
 }
 
 QTEST_MAIN(TestConfigSafety)
