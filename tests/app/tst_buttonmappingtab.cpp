@@ -9,6 +9,7 @@
 #include "configimage.h"
 #include "configsafety.h"
 #include "configuratorresources.h"
+#include "contextmenutesting.h"
 #include "datapacket.h"
 #include "deviceconfig.h"
 #include "effectlistmodel.h"
@@ -108,26 +109,6 @@ struct Rig
         return nullptr;
     }
 };
-
-// Opens a widget's context menu as a right click does; gives the entries offered and triggers
-// the first one.
-QStringList contextMenuRevertingFirst(QWidget *widget)
-{
-    QStringList offered;
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *a : menu->actions())
-            offered << a->text();
-        menu->actions().value(0)->trigger();
-        menu->close();
-    });
-    QContextMenuEvent event(
-        QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(widget, &event);
-    return offered;
-}
 
 int colourDistance(QColor a, QColor b)
 {

@@ -11,6 +11,7 @@
 #include "configsafety.h"
 #include "configsnapshot.h"
 #include "configuratorresources.h"
+#include "contextmenutesting.h"
 #include "datapacket.h"
 #include "deviceconfig.h"
 #include "differencetable.h"
@@ -145,25 +146,6 @@ QStringList names(const QVector<int> &indices)
     for (int i : indices)
         list << QString::fromLatin1(configParameter(i).name);
     return list;
-}
-
-// Opens a control's context menu and triggers its first entry; returns that entry's text (empty
-// when no menu showed).
-QString triggerFirstMenuEntry(QWidget *control)
-{
-    QString offered;
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        offered = menu->actions().value(0)->text();
-        menu->actions().value(0)->trigger();
-        menu->close();
-    });
-    QContextMenuEvent event(
-        QContextMenuEvent::Mouse, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(control, &event);
-    return offered;
 }
 
 // Shows a panel's gain-map dialog and drags the end of the X curve's positive side down, as a
@@ -520,6 +502,27 @@ void pressElsewhere(Rig &rig)
     QTest::mouseClick(rig.find<QWidget>("label_fw_version"), Qt::LeftButton);
 }
 
+// Two edits a click apart (master_gain, then spring_lpf_hz): two undo steps.
+struct TwoEdits
+{
+    int gain;
+    int lpf;
+    int editedGain;
+    int editedLpf;
+};
+
+TwoEdits editTwoValues(Rig &rig)
+{
+    TwoEdits e {rig.config.master_gain(), rig.config.spring_lpf_hz(), 0, 0};
+    pressElsewhere(rig);
+    rig.config.set_master_gain(uint8_t(e.gain == 30 ? 31 : 30));
+    pressElsewhere(rig);
+    rig.config.set_spring_lpf_hz(uint8_t(e.lpf == 40 ? 41 : 40));
+    e.editedGain = rig.config.master_gain();
+    e.editedLpf = rig.config.spring_lpf_hz();
+    return e;
+}
+
 // One edit of a kind the table names, as a user makes it (the map through the record's setter as
 // its dialog does, the curve by dragging it in its dialog, the tile by typing into it).
 void edit(Rig &rig, int kind)
@@ -681,13 +684,9 @@ void TestConfigSafety::undoAfterApplyAndReceivedValues()
     QVERIFY(rig.connect());
     QVERIFY(rig.waitForConfig());
     QUndoStack *stack = rig.safety()->undoHistory()->stack();
-    const int gain = rig.config.master_gain();
-    const int lpf = rig.config.spring_lpf_hz();
-
-    pressElsewhere(rig);
-    rig.config.set_master_gain(uint8_t(gain == 30 ? 31 : 30));
-    pressElsewhere(rig);
-    rig.config.set_spring_lpf_hz(uint8_t(lpf == 40 ? 41 : 40));
+    const TwoEdits edits = editTwoValues(rig);
+    const int gain = edits.gain;
+    const int lpf = edits.lpf;
     QCOMPARE(stack->count(), 2);
     rig.find<QPushButton>("button_write_config")->click();
     QTRY_COMPARE(rig.sim.model().activeImage(), buildConfigImage(rig.config));
@@ -734,15 +733,8 @@ void TestConfigSafety::importIsNoStepAndClearsNothing()
     QVERIFY(rig.connect());
     QVERIFY(rig.waitForConfig());
     QUndoStack *stack = rig.safety()->undoHistory()->stack();
-    const int gain = rig.config.master_gain();
-    const int lpf = rig.config.spring_lpf_hz();
     // Something to undo and something to redo.
-    pressElsewhere(rig);
-    rig.config.set_master_gain(uint8_t(gain == 30 ? 31 : 30));
-    const int editedGain = rig.config.master_gain();
-    pressElsewhere(rig);
-    rig.config.set_spring_lpf_hz(uint8_t(lpf == 40 ? 41 : 40));
-    const int editedLpf = rig.config.spring_lpf_hz();
+    const TwoEdits edits = editTwoValues(rig);
     stack->undo();
     QCOMPARE(stack->count(), 2);
     QCOMPARE(stack->index(), 1);
@@ -759,15 +751,15 @@ void TestConfigSafety::importIsNoStepAndClearsNothing()
 
     // Both steps still work, and leave the imported value alone.
     stack->redo();
-    QCOMPARE(int(rig.config.spring_lpf_hz()), editedLpf);
+    QCOMPARE(int(rig.config.spring_lpf_hz()), edits.editedLpf);
     stack->undo();
     stack->undo();
-    QCOMPARE(int(rig.config.master_gain()), gain);
-    QCOMPARE(int(rig.config.spring_lpf_hz()), lpf);
+    QCOMPARE(int(rig.config.master_gain()), edits.gain);
+    QCOMPARE(int(rig.config.spring_lpf_hz()), edits.lpf);
     QCOMPARE(int(rig.config.periodic_lpf_hz()), imported);
     QVERIFY(!stack->canUndo());
     stack->redo();
-    QCOMPARE(int(rig.config.master_gain()), editedGain);
+    QCOMPARE(int(rig.config.master_gain()), edits.editedGain);
 }
 
 void TestConfigSafety::modifiedMarkersAndRevert()
@@ -792,7 +784,8 @@ void TestConfigSafety::modifiedMarkersAndRevert()
     QCOMPARE(tabs->tabText(0), QStringLiteral("Effects"));
 
     // The context menu of the marked control offers the base's value.
-    QCOMPARE(triggerFirstMenuEntry(slider), QStringLiteral("Revert to the base's value"));
+    QCOMPARE(
+        contextMenuRevertingFirst(slider).value(0), QStringLiteral("Revert to the base's value"));
     QCOMPARE(int(rig.config.master_gain()), gain);
     QCOMPARE(slider->value(), gain);
     markers->refresh();
@@ -859,12 +852,14 @@ void TestConfigSafety::gainMapsAndFrictionAreMarkedInTheEffectsTab()
 
     // Each button's menu reverts what it stands for, the gain map's three as one step.
     const int steps = stack->count();
-    QCOMPARE(triggerFirstMenuEntry(gainMap), QStringLiteral("Revert to the base's value"));
+    QCOMPARE(
+        contextMenuRevertingFirst(gainMap).value(0), QStringLiteral("Revert to the base's value"));
     QCOMPARE(stack->count(), steps + 1);
     markers->refresh();
     QVERIFY(!markers->isMarked(gainMap));
     QCOMPARE(tabs->tabText(0), QStringLiteral("Effects (1)"));
-    QCOMPARE(triggerFirstMenuEntry(tune), QStringLiteral("Revert to the base's value"));
+    QCOMPARE(
+        contextMenuRevertingFirst(tune).value(0), QStringLiteral("Revert to the base's value"));
     QVERIFY(ConfigSnapshot::fromConfig(rig.config) == base);
     markers->refresh();
     QCOMPARE(tabs->tabText(0), QStringLiteral("Effects"));
