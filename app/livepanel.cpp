@@ -89,6 +89,7 @@ LivePanel::LivePanel(
     m_pacer->setInterval(kGraphicIntervalMs);
     m_numberPacer->setInterval(kNumberIntervalMs);
     connect(m_pacer, &FramePacer::frame, this, &LivePanel::drawFrame);
+    connect(m_numberPacer, &FramePacer::frame, this, &LivePanel::drawBars);
 
     if (m_ui.paramGrid)
         buildLiveParamGrid();
@@ -190,13 +191,14 @@ void LivePanel::bindBars()
         m_ui.rz->setValue(m_data->Rz());
     if (m_ui.slider)
         m_ui.slider->setValue(m_data->Slider());
-    auto request = [this] { m_pacer->request(); };
-    connect(m_data, &DataPacket::ZChanged, m_pacer, request);
-    connect(m_data, &DataPacket::RxChanged, m_pacer, request);
-    connect(m_data, &DataPacket::RyChanged, m_pacer, request);
-    connect(m_data, &DataPacket::RzChanged, m_pacer, request);
-    connect(m_data, &DataPacket::SliderChanged, m_pacer, request);
-    connect(m_data, &DataPacket::buttons64Changed, m_pacer, request);
+    // The bars carry their value as text: they move at the numbers' pace.
+    auto requestBars = [this] { m_numberPacer->request(); };
+    connect(m_data, &DataPacket::ZChanged, m_numberPacer, requestBars);
+    connect(m_data, &DataPacket::RxChanged, m_numberPacer, requestBars);
+    connect(m_data, &DataPacket::RyChanged, m_numberPacer, requestBars);
+    connect(m_data, &DataPacket::RzChanged, m_numberPacer, requestBars);
+    connect(m_data, &DataPacket::SliderChanged, m_numberPacer, requestBars);
+    connect(m_data, &DataPacket::buttons64Changed, m_pacer, [this] { m_pacer->request(); });
 }
 
 void LivePanel::buildRawButtonGrid()
@@ -231,14 +233,17 @@ void LivePanel::showBarValue(QProgressBar *bar, int value)
     bar->setUpdatesEnabled(true);
 }
 
-void LivePanel::drawFrame()
+void LivePanel::drawBars()
 {
     showBarValue(m_ui.z, m_data->Z());
     showBarValue(m_ui.rx, m_data->Rx());
     showBarValue(m_ui.ry, m_data->Ry());
     showBarValue(m_ui.rz, m_data->Rz());
     showBarValue(m_ui.slider, m_data->Slider());
+}
 
+void LivePanel::drawFrame()
+{
     const uint64_t mask = m_data->buttons64();
     if (!m_rawButtons.isEmpty() && (!m_buttonsShown || mask != m_shownButtons)) {
         const uint64_t changed = m_buttonsShown ? (mask ^ m_shownButtons) : ~uint64_t(0);

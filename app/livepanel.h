@@ -39,13 +39,14 @@ public:
     LivePanel(const Widgets &widgets, DataPacket *data, EffectListModel *effects,
         QObject *parent = nullptr);
 
-    // The stick, hats, bars and buttons move at most 30 times a second: smooth to the eye at
-    // half the drawing cost of 60 (measured with bench/cpu-live.sh).
+    // The stick, hats and buttons move at most 30 times a second: smooth to the eye at half
+    // the drawing cost of 60 (measured with bench/cpu-live.sh).
     static constexpr int kGraphicIntervalMs = 33;
-    // Numbers change at most this often: faster than this nobody can read them.
+    // Numbers, and the bars that show theirs, change at most this often: faster than this
+    // nobody can read them.
     static constexpr int kNumberIntervalMs = 100;
 
-    // Frames of the graphic parts (stick, hats, bars, buttons) and of the numbers.
+    // Frames of the graphic parts (stick, hats, buttons) and of the numbers and bars.
     FramePacer *pacer() const { return m_pacer; }
     FramePacer *numberPacer() const { return m_numberPacer; }
     // The value label of a grid row (nullptr for a property the grid does not show).
@@ -63,6 +64,7 @@ private:
     void bindAxisView();
     void bindBars();
     void drawFrame();
+    void drawBars();
     static void showBarValue(QProgressBar *bar, int value);
 
     Widgets m_ui;

@@ -4,6 +4,7 @@
 #include "framepacer.h"
 
 #include <QChart>
+#include <QEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -139,11 +140,8 @@ AxisView::AxisView(QWidget *parent)
         9, QPen(QBrush(QColor(QStringLiteral("darkcyan"))), 2), QBrush(Qt::NoBrush));
     m_arrow = new Arrow();
 
-    // The grid never changes: each of its items is drawn once into a cached pixmap, so a
-    // moving marker costs a few blits instead of redrawing the chart.
-    const auto chartItems = scene()->items();
-    for (QGraphicsItem *item : chartItems)
-        item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    // Only the markers move: no index to keep up to date for them.
+    scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
 
     // Arrow first, so the ring and then the dot are drawn over it.
     scene()->addItem(m_arrow);
@@ -215,11 +213,104 @@ void AxisView::setCenter(int x, int y)
         apply();
 }
 
+namespace {
+
+// Moves smaller than this are not drawn: a stick at rest jitters by a few raw units, which
+// would otherwise repaint the view at every frame without a visible change.
+constexpr qreal kVisibleMove = 0.25;
+
+bool visiblyMoved(const QPointF &from, const QPointF &to)
+{
+    return std::fabs(from.x() - to.x()) >= kVisibleMove
+        || std::fabs(from.y() - to.y()) >= kVisibleMove;
+}
+
+} // namespace
+
 void AxisView::apply()
 {
-    m_ring->setPos(chartPosition(m_centre.x(), m_centre.y()));
-    m_arrow->setLine(QLineF(chartPosition(0, 0), chartPosition(m_force.x(), m_force.y())));
-    m_arrow->setHeadSize(headSizeFor(m_force.x(), m_force.y()));
-    m_arrow->setPen(QPen(QBrush(QColor(QStringLiteral("mediumvioletred"))), 2));
-    m_dot->setPos(chartPosition(m_position.x(), m_position.y()));
+    const QPointF ring = chartPosition(m_centre.x(), m_centre.y());
+    if (visiblyMoved(m_ring->pos(), ring))
+        m_ring->setPos(ring);
+    const QLineF line(chartPosition(0, 0), chartPosition(m_force.x(), m_force.y()));
+    if (visiblyMoved(m_arrow->line().p1(), line.p1())
+        || visiblyMoved(m_arrow->line().p2(), line.p2())) {
+        m_arrow->setLine(line);
+        m_arrow->setHeadSize(headSizeFor(m_force.x(), m_force.y()));
+        m_arrow->setPen(QPen(QBrush(QColor(QStringLiteral("mediumvioletred"))), 2));
+        m_arrow->update();
+    }
+    const QPointF dot = chartPosition(m_position.x(), m_position.y());
+    if (visiblyMoved(m_dot->pos(), dot))
+        m_dot->setPos(dot);
+}
+
+void AxisView::renderGrid()
+{
+    const QSize size = viewport()->size();
+    if (size.isEmpty())
+        return;
+    const qreal ratio = viewport()->devicePixelRatioF();
+    QPixmap grid(size * ratio);
+    grid.setDevicePixelRatio(ratio);
+    grid.fill(Qt::transparent);
+
+    // What the view shows without the markers, drawn the way the view draws it.
+    m_renderingGrid = true;
+    const QList<QGraphicsItem *> markers = {m_arrow, m_ring, m_dot};
+    for (QGraphicsItem *marker : markers)
+        marker->hide();
+    m_chart->show();
+    {
+        QPainter painter(&grid);
+        painter.setRenderHints(renderHints());
+        render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), viewport()->rect());
+    }
+    m_chart->hide();
+    for (QGraphicsItem *marker : markers)
+        marker->show();
+    m_renderingGrid = false;
+
+    m_grid = grid;
+    m_gridStale = false;
+}
+
+void AxisView::paintEvent(QPaintEvent *event)
+{
+    if (m_gridStale || m_grid.size() != viewport()->size() * viewport()->devicePixelRatioF())
+        renderGrid();
+    QChartView::paintEvent(event);
+}
+
+void AxisView::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    if (m_renderingGrid || m_grid.isNull()) {
+        QChartView::drawBackground(painter, rect);
+        return;
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->drawPixmap(0, 0, m_grid);
+    painter->restore();
+}
+
+void AxisView::resizeEvent(QResizeEvent *event)
+{
+    m_gridStale = true;
+    QChartView::resizeEvent(event);
+}
+
+void AxisView::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+        m_gridStale = true;
+        viewport()->update();
+        break;
+    default:
+        break;
+    }
+    QChartView::changeEvent(event);
 }

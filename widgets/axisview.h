@@ -8,6 +8,7 @@
 #include <QGraphicsItem>
 #include <QLineF>
 #include <QPen>
+#include <QPixmap>
 #include <QPointF>
 #include <QPolygonF>
 
@@ -81,13 +82,23 @@ public:
     QPointF centreRingPos() const;
     const Arrow *forceArrow() const { return m_arrow; }
 
+    // The picture of the chart (background and grid) that frames draw under the markers.
+    const QPixmap &gridPicture() const { return m_grid; }
+
 public Q_SLOTS:
     void setPosition(double x, double y);
     void setForce(double fx, double fy);
     void setCenter(int x, int y);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     void apply();
+    void renderGrid();
 
     QtCharts::QChart *m_chart = nullptr;
     QtCharts::QAbstractSeries *m_series = nullptr;
@@ -98,4 +109,9 @@ private:
     QPointF m_position;
     QPointF m_force;
     QPointF m_centre;
+    // The chart never changes between resizes: it is drawn once into m_grid and then hidden,
+    // so a frame is one blit and three markers instead of the chart's items.
+    QPixmap m_grid;
+    bool m_gridStale = true;
+    bool m_renderingGrid = false;
 };

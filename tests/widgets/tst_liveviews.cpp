@@ -86,6 +86,7 @@ private Q_SLOTS:
     void positionsOnTheGrid();
     void centreFollowsTheSpring();
     void pacedAxisViewMovesAtFrames();
+    void gridPictureMatchesTheChart();
 
     void hatWords_data();
     void hatWords();
@@ -275,6 +276,41 @@ void TestLiveViews::pacedAxisViewMovesAtFrames()
     QTest::qWait(50);
     QVERIFY2(paints.paints <= 3, qPrintable(QString::number(paints.paints)));
     QCOMPARE(pacer.frameCount(), 1);
+}
+
+void TestLiveViews::gridPictureMatchesTheChart()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new AxisView;
+    view->setFixedSize(120, 120);
+    layout->addWidget(view);
+    // Markers away from the lines looked at below.
+    view->setPosition(0.25, 0.25);
+    view->setForce(0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!view->gridPicture().isNull());
+    const QImage shown = view->viewport()->grab().toImage();
+    const QImage grid = view->gridPicture().toImage();
+    QCOMPARE(grid.size(), shown.size());
+
+    // The major line through the middle, a minor line, and the plain background between them.
+    const QColor major = shown.pixelColor(60, 20);
+    const QColor minor = shown.pixelColor(30, 20);
+    const QColor plain = shown.pixelColor(45, 20);
+    QVERIFY2(
+        major != plain && minor != plain, qPrintable(major.name() + minor.name() + plain.name()));
+    QCOMPARE(grid.pixelColor(60, 20), major);
+    QCOMPARE(grid.pixelColor(45, 20), plain);
+    // The dot is drawn over the grid, never into the picture.
+    const QPointF dot = view->positionDotPos();
+    QVERIFY(shown.pixelColor(dot.toPoint()) != grid.pixelColor(dot.toPoint()));
+
+    // A new size draws the chart again at that size.
+    view->setFixedSize(160, 160);
+    QTRY_COMPARE(view->gridPicture().size(), view->viewport()->size());
 }
 
 void TestLiveViews::hatWords_data()
