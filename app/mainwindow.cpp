@@ -412,15 +412,21 @@ void MainWindow::prepareForSessionEnd()
     QTimer::singleShot(0, this, [this] { m_sessionEnding = false; });
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
+void MainWindow::endCalibrations()
 {
-    // A range calibration still running ends here, so the record (and an Apply from the
-    // question below) carries the user's master gain, not the sweep's zero.
+    // Ends the range calibration first, so the record (and an Apply from the close question)
+    // carries the user's master gain, not the sweep's zero.
     m_autoCalibration->finish();
     if (m_comm->isCalibrating())
         m_comm->cancelAutoCalibration();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A running range calibration always has something unapplied: the user's master gain is
+    // not on the base while it sweeps. Cancelling the question leaves it running.
     if (!m_closeConfirmed && !m_sessionEnding && !qApp->isSavingSession()
-        && hasUnappliedChanges()) {
+        && (hasUnappliedChanges() || m_autoCalibration->isSweeping())) {
         const bool connected = m_comm->isConnected();
         QMessageBox box(QMessageBox::Question, QStringLiteral("Unapplied changes"),
             connected ? QStringLiteral("The configuration was changed but not applied "
@@ -437,6 +443,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         box.setEscapeButton(QMessageBox::Cancel);
         box.exec();
         const auto answer = box.standardButton(box.clickedButton());
+        if (answer == QMessageBox::Apply || answer == QMessageBox::Discard)
+            endCalibrations();
         if (answer == QMessageBox::Apply) {
             applyConfiguration();
             // The base may have gone while the question was open: then nothing was sent, the
@@ -456,6 +464,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    endCalibrations();
     m_closeConfirmed = true;
     saveWindowSettings();
     m_effectsTab->closeDialogs();

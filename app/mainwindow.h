@@ -89,6 +89,7 @@ protected:
 
 private:
     void updateStatus();
+    void endCalibrations();
     void onConnectedChanged(bool connected);
     void onConfigReceived();
     void onConfigRefused(const QString &reason);

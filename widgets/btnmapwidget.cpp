@@ -107,7 +107,7 @@ void BtnMapWidget::onButtonPressed(int button)
         setPhysicalButton(unsigned(button));
     if (!ui->line_btnid->text().isEmpty() && physicalButton() == unsigned(button)) {
         m_physicalPressed = true;
-        ui->line_btnid->setStyleSheet(kPressedFieldStyle);
+        showPressedState();
     }
 }
 
@@ -115,7 +115,7 @@ void BtnMapWidget::onButtonReleased(int button)
 {
     if (button >= 0 && !ui->line_btnid->text().isEmpty() && physicalButton() == unsigned(button)) {
         m_physicalPressed = false;
-        ui->line_btnid->setStyleSheet(QString());
+        showPressedState();
     }
 }
 
@@ -124,7 +124,7 @@ void BtnMapWidget::onLogicalButtonPressed(int button)
     if (button != m_logicalId)
         return;
     m_logicalPressed = true;
-    ui->l_btnid->setStyleSheet(kActiveStyle);
+    showPressedState();
 }
 
 void BtnMapWidget::onLogicalButtonReleased(int button)
@@ -132,5 +132,27 @@ void BtnMapWidget::onLogicalButtonReleased(int button)
     if (button != m_logicalId)
         return;
     m_logicalPressed = false;
-    ui->l_btnid->setStyleSheet(kIdleStyle);
+    showPressedState();
+}
+
+void BtnMapWidget::showPressedState()
+{
+    // A style sheet change re-polishes the widget: a hidden tile (another tab, minimised
+    // window) only keeps the state and shows it when it appears.
+    if (!isVisible())
+        return;
+    if (m_shownLogicalPressed != m_logicalPressed) {
+        ui->l_btnid->setStyleSheet(m_logicalPressed ? kActiveStyle : kIdleStyle);
+        m_shownLogicalPressed = m_logicalPressed;
+    }
+    if (m_shownPhysicalPressed != m_physicalPressed) {
+        ui->line_btnid->setStyleSheet(m_physicalPressed ? kPressedFieldStyle : QString());
+        m_shownPhysicalPressed = m_physicalPressed;
+    }
+}
+
+void BtnMapWidget::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    showPressedState();
 }

@@ -54,15 +54,22 @@ Q_SIGNALS:
     void invertChanged(int val);
     void toggleChanged(int val);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void onButtonPressed(int button);
     void onButtonReleased(int button);
     void onLogicalButtonPressed(int button);
     void onLogicalButtonReleased(int button);
+    void showPressedState();
 
     Ui::BtnMapWidget *ui;
     int m_logicalId;
     DataPacket *m_telemetry = nullptr;
     bool m_logicalPressed = false;
     bool m_physicalPressed = false;
+    // What the style sheets show, which lags the state while the tile is hidden.
+    bool m_shownLogicalPressed = false;
+    bool m_shownPhysicalPressed = false;
 };

@@ -645,6 +645,12 @@ void TestDebugTab::closingDuringAutoCalibrationKeepsTheGain()
     answerer->expectMessageBox(QMessageBox::Ok);
     rig.find<QPushButton>("b_autocal")->click();
     QCOMPARE(rig.config.master_gain(), uint8_t(0));
+    // Cancelling the close question leaves the sweep running, gain still at zero.
+    answerer->expectMessageBox(QMessageBox::Cancel);
+    QVERIFY(!rig.window->close());
+    QVERIFY(rig.window->autoCalibration()->isSweeping());
+    QVERIFY(rig.find<QPushButton>("b_autocal")->isChecked());
+    QCOMPARE(rig.config.master_gain(), uint8_t(0));
     // The sweep changed the record: the close question comes; discard closes.
     answerer->expectMessageBox(QMessageBox::Discard);
     QVERIFY(rig.window->close());
@@ -770,6 +776,38 @@ void TestDebugTab::hiddenTabIsNotPainted()
     rig.showTab(kDebugTab);
     QTRY_VERIFY(listPaints.paints > 0);
     QTRY_VERIFY(textPaints.paints > 0);
+
+    // The whole window minimised: telemetry keeps the record current, nothing is drawn.
+    auto *view = rig.find<AxisView>("axisView");
+    QLabel *xLabel = rig.panel()->valueLabel(QStringLiteral("x"));
+    PaintCounter viewPaints(view->viewport());
+    PaintCounter labelPaints(xLabel);
+    rig.window->showMinimized();
+    QTest::qWait(100);
+    viewPaints.paints = 0;
+    labelPaints.paints = 0;
+    const int frames = rig.panel()->pacer()->frameCount();
+    const int numberFrames = rig.panel()->numberPacer()->frameCount();
+    int received = 0;
+    connect(&rig.comm, &TavikComm::dataPacketReceived, [&received] { ++received; });
+    for (int i = 1; i <= 20; ++i)
+        rig.sim.sendPayload(Telemetry().xy(100 * i, -50 * i).bytes);
+    QTRY_COMPARE(received, 20);
+    QTest::qWait(150);
+    QCOMPARE(rig.data.x(), int16_t(2000));
+    QCOMPARE(rig.panel()->pacer()->frameCount(), frames);
+    QCOMPARE(rig.panel()->numberPacer()->frameCount(), numberFrames);
+    QCOMPARE(viewPaints.paints, 0);
+    QCOMPARE(labelPaints.paints, 0);
+
+    // Restored: the latest values, drawn once more rather than once per message.
+    rig.window->showNormal();
+    QTRY_COMPARE(xLabel->text(), QStringLiteral("2000"));
+    QTRY_VERIFY(viewPaints.paints > 0);
+    const QPointF expected = view->chartPosition(2000 / 4096.0, -1000 / 4096.0);
+    QVERIFY(std::fabs(view->positionDotPos().x() - expected.x()) < 0.5);
+    QVERIFY(std::fabs(view->positionDotPos().y() - expected.y()) < 0.5);
+    QVERIFY(rig.panel()->pacer()->frameCount() - frames <= 2);
 }
 
 QTEST_MAIN(TestDebugTab)

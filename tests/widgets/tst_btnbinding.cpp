@@ -303,12 +303,22 @@ void TestBtnBinding::tileLightsWhileLogicalPressed()
     BtnMapWidget six(6, &data);
     auto *ring = five.findChild<QLabel *>(QStringLiteral("l_btnid"));
     const QString idle = ring->styleSheet();
+    const QString lit
+        = QStringLiteral("QLabel { border: 3px solid red; border-radius:15px; color: red; }");
+
+    // Hidden (another tab): the state follows at once, the style only when it shows.
+    base.pressLogical(5);
+    QVERIFY(five.isLogicalPressed());
+    QCOMPARE(ring->styleSheet(), idle);
+    five.show();
+    QCOMPARE(ring->styleSheet(), lit);
+    base.releaseLogical(5);
+    QCOMPARE(ring->styleSheet(), idle);
 
     base.pressLogical(5);
     QVERIFY(five.isLogicalPressed());
     QVERIFY(!six.isLogicalPressed());
-    QCOMPARE(ring->styleSheet(),
-        QStringLiteral("QLabel { border: 3px solid red; border-radius:15px; color: red; }"));
+    QCOMPARE(ring->styleSheet(), lit);
     // Another logical button coming and going leaves it lit.
     base.pressLogical(6);
     base.releaseLogical(6);
