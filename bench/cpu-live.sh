@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the live view costs: runs tavik-configurator against tavik-sim streaming telemetry at
 # 1 kHz under a virtual X server, once with the Debug tab shown and once with the Settings tab,
-# and prints the configurator's CPU time over wall time and its peak memory.
+# and prints the configurator's CPU time over wall time and its peak memory. The baseline of the
+# same run is the Settings tab connected to a base that streams nothing (--rate 0).
 #   bench/cpu-live.sh [SECONDS]        (default 30; build directory: $TAVIK_BENCH_BUILD or build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,9 +32,9 @@ ticks="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 run() {
-  local tab="$1"
-  local link="$work/port-$tab"
-  "$build/sim/tavik-sim" --link "$link" --rate 1000 --seed 1 > "$work/sim-$tab.log" 2>&1 &
+  local name="$1" tab="$2" rate="$3"
+  local link="$work/port-$name"
+  "$build/sim/tavik-sim" --link "$link" --rate "$rate" --seed 1 > "$work/sim-$name.log" 2>&1 &
   sim=$!
   for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
   [ -e "$link" ] || { echo "tavik-sim did not start" >&2; exit 1; }
@@ -42,12 +43,12 @@ run() {
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     xvfb-run -a -s "-screen 0 1920x1200x24" \
     sh -c 'echo $$ > "$0"; exec "$1" --port "$2" --tab "$3"' \
-    "$work/pid-$tab" "$build/app/tavik-configurator" "$link" "$tab" \
-    > "$work/app-$tab.log" 2>&1 &
+    "$work/pid-$name" "$build/app/tavik-configurator" "$link" "$tab" \
+    > "$work/app-$name.log" 2>&1 &
   app=$!
-  for _ in $(seq 100); do [ -s "$work/pid-$tab" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -s "$work/pid-$name" ] && break; sleep 0.1; done
   local pid
-  pid="$(cat "$work/pid-$tab")"
+  pid="$(cat "$work/pid-$name")"
 
   # Connected, configuration read, window drawn: then measure.
   sleep "$warmup"
@@ -59,7 +60,7 @@ run() {
   t1="$(date +%s.%N)"
   local peak
   peak="$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")"
-  awk -v tab="$tab" -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" -v kb="$peak" \
+  awk -v tab="$name" -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" -v kb="$peak" \
     'BEGIN { wall = t1 - t0; cpu = c / hz;
              printf "%-9s cpu %6.2f s over %6.2f s wall = %5.1f %% of one core, peak memory %6.1f MB\n",
                     tab, cpu, wall, 100 * cpu / wall, kb / 1024 }'
@@ -72,5 +73,6 @@ run() {
 }
 
 echo "tavik-configurator against tavik-sim --rate 1000, ${seconds} s per tab ($(nproc) cores, $(date -u +%Y-%m-%d))"
-run debug
-run settings
+run debug debug 1000
+run settings settings 1000
+run baseline settings 0

@@ -2,18 +2,20 @@
 # Runs every benchmark in a build without sanitizers (build/, RelWithDebInfo) and prints one
 # table: each figure beside its baseline from the same run and its goal. Instruction counts come
 # from callgrind (valgrind), which is stable from run to run where times are not.
-#   bash bench/run.sh [--quick] [--live]
-# --live adds the window at 1 kHz (bench/cpu-live.sh: needs xvfb-run, takes a minute or more).
+#   bash bench/run.sh [--quick] [--no-live]
+# The window at 1 kHz (bench/cpu-live.sh, under xvfb-run) takes about two minutes; --no-live
+# leaves it out, --quick shortens every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 quick=0
-live=0
+live=1
 for arg in "$@"; do
   case "$arg" in
     --quick) quick=1 ;;
     --live) live=1 ;;
-    *) echo "usage: bash bench/run.sh [--quick] [--live]" >&2; exit 2 ;;
+    --no-live) live=0 ;;
+    *) echo "usage: bash bench/run.sh [--quick] [--no-live]" >&2; exit 2 ;;
   esac
 done
 for t in bench_framing bench_telemetry bench_window_telemetry bench_startup bench_sim bench_cmdline \
@@ -45,6 +47,7 @@ callgrind() {
 ir_framing=$(callgrind "$b/bench_framing" "$cg" --decode-only)
 bytes=$("$b/bench_framing" "$cg" --decode-only | awk '{print $2}')
 ir_telemetry=$(callgrind "$b/bench_telemetry" "$cg")
+telemetry_bytes=$("$b/bench_telemetry" "$cg" | grep -o '([0-9]* wire bytes)' | grep -o '[0-9]*')
 ir_window=$(callgrind "$b/bench_window_telemetry" "$cg" --window-only)
 if [ $live -eq 1 ]; then
   bash bench/cpu-live.sh "$((seconds * 3))" > "$out/live"
@@ -81,19 +84,22 @@ printf '%-44s %-20s %-28s %s\n' "1 framing decode, instructions/message" \
 printf '%-44s %-20s %-28s %s\n' "2 telemetry path, bare (CPU time)" "$bare_cpu_ns ns/message" "wall $bare_ns ns" "<= 500 ns"
 printf '%-44s %-20s %-28s %s\n' "2 telemetry path, instructions/message" \
   "$(awk -v a="$ir_telemetry" -v b="$cg" 'BEGIN{printf "%.0f", a/b}')" "callgrind" "-"
+printf '%-44s %-20s %-28s %s\n' "2 telemetry path, instructions/byte" \
+  "$(awk -v a="$ir_telemetry" -v b="$telemetry_bytes" 'BEGIN{printf "%.1f", a/b}')" "callgrind" "-"
 printf '%-44s %-20s %-28s %s\n' "2 telemetry path, window attached (CPU time)" "$win_ns ns/message" "bare, same run: $win_bare_ns ns" "<= 3 us"
 printf '%-44s %-20s %-28s %s\n' "2 window attached, instructions/message" \
   "$(awk -v a="$ir_window" -v b="$cg" 'BEGIN{printf "%.0f", a/b}')" "callgrind" "-"
 if [ $live -eq 1 ]; then
+  live_cpu() { grep "^$1 " "$out/live" | grep -o '[0-9.]* % of one core' | grep -o '^[0-9.]*'; }
+  live_mem() { grep "^$1 " "$out/live" | grep -o 'peak memory *[0-9.]* MB' | grep -o '[0-9.]* MB'; }
   for tab in debug settings; do
-    line=$(grep "^$tab " "$out/live")
-    cpu=$(echo "$line" | grep -o '[0-9.]* % of one core' | grep -o '^[0-9.]*')
-    mem=$(echo "$line" | grep -o 'peak memory *[0-9.]* MB' | grep -o '[0-9.]* MB')
     goal="<= 3 %"; [ "$tab" = debug ] && goal="<= 10 %"
-    printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz, $tab tab (xvfb)" "$cpu % core, $mem" "-" "$goal, <= 120 MB"
+    printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz, $tab tab (xvfb)" \
+      "$(live_cpu $tab) % core, $(live_mem $tab)" "no telemetry: $(live_cpu baseline) %" \
+      "$goal, <= 120 MB"
   done
 else
-  printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz" "not run (--live)" "-" "-"
+  printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz" "not run (--no-live)" "-" "-"
 fi
 printf '%-44s %-20s %-28s %s\n' "4 start-up to first window (median of $runs)" "$start_ms ms" "empty Qt window $empty_ms ms" "<= 300 ms"
 printf '%-44s %-20s %-28s %s\n' "5 command line -config (median of $runs)" "$cmd_ms ms CPU" "missing file: $cmd_base_ms ms" "<= 30 ms CPU"
