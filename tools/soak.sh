@@ -8,10 +8,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
 seconds="${1:-600}"
+# tools/run.sh and the benchmarks configure build/ without the tests; this one needs them.
+if [ -f build/CMakeCache.txt ] && ! grep -q '^TAVIK_BUILD_TESTS:BOOL=ON' build/CMakeCache.txt; then
+  cmake -S . -B build -DTAVIK_BUILD_TESTS=ON > /dev/null
+fi
 build_target build tst_linksoak
 build_target build tavik-sim
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# QtTest ends a test function after 5 minutes unless told otherwise.
+QTEST_FUNCTION_TIMEOUT=$(((seconds + 300) * 1000)) \
 QT_QPA_PLATFORM=offscreen TAVIK_BUILD_DIR="$PWD/build" TAVIK_SOAK_SECONDS="$seconds" \
   build/tests/soak/tst_linksoak -maxwarnings 0 > "$log" 2>&1 || { tail -40 "$log"; exit 1; }
 grep -a 'soak:' "$log" | sed 's/.*soak: /soak: /'
