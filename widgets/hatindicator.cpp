@@ -34,12 +34,13 @@ constexpr char32_t kArrows[8]
 const char *const HatIndicator::kNumberFamily = "Noto Sans Symbols";
 const char *const HatIndicator::kArrowFamily = "Noto Sans Symbols2";
 const char *const HatIndicator::kNumberFontFile = ":/NotoSansSymbols.ttf";
+const char *const HatIndicator::kNumberBoldFontFile = ":/NotoSansSymbols-Bold.ttf";
 const char *const HatIndicator::kArrowFontFile = ":/NotoSansSymbols2.ttf";
 
 bool HatIndicator::addSymbolFonts()
 {
     bool ok = true;
-    for (const char *file : {kNumberFontFile, kArrowFontFile}) {
+    for (const char *file : {kNumberFontFile, kNumberBoldFontFile, kArrowFontFile}) {
         if (QFontDatabase::addApplicationFont(QLatin1String(file)) < 0) {
             qCWarning(lcWidgets) << "Symbol font" << file
                                  << "not available; hat glyphs may be missing";

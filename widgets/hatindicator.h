@@ -24,12 +24,15 @@ public:
     void showHats(uint32_t hats);
     bool isPushed() const { return m_pushed; }
 
-    // Adds the two embedded symbol fonts to the application; false (and a warning) if one of
-    // them cannot be loaded.
+    // Adds the embedded symbol fonts to the application; false (and a warning) if one of them
+    // cannot be loaded.
     static bool addSymbolFonts();
     static const char *const kNumberFamily;
     static const char *const kArrowFamily;
     static const char *const kNumberFontFile;
+    // The numbers' bold face: the centred style asks for a heavy weight, and emboldening the
+    // regular face by itself fills the white digits of the negative circled numbers.
+    static const char *const kNumberBoldFontFile;
     static const char *const kArrowFontFile;
     // Every code point the indicator shows, for checking the fonts cover them.
     static QVector<char32_t> numberCodePoints();

@@ -382,6 +382,9 @@ void TestLiveViews::embeddedFontsHaveTheGlyphs_data()
     QTest::newRow("numbers") << QString::fromLatin1(HatIndicator::kNumberFontFile)
                              << QString::fromLatin1(HatIndicator::kNumberFamily)
                              << HatIndicator::numberCodePoints();
+    QTest::newRow("numbers, bold")
+        << QString::fromLatin1(HatIndicator::kNumberBoldFontFile)
+        << QString::fromLatin1(HatIndicator::kNumberFamily) << HatIndicator::numberCodePoints();
     QTest::newRow("arrows") << QString::fromLatin1(HatIndicator::kArrowFontFile)
                             << QString::fromLatin1(HatIndicator::kArrowFamily)
                             << HatIndicator::arrowCodePoints();
@@ -429,6 +432,8 @@ void TestLiveViews::hatSelectsTheEmbeddedFamilies()
     indicator.showHats(0xFFFF);
     indicator.ensurePolished();
     QCOMPARE(QFontInfo(indicator.font()).family(), numbers);
+    // The centred style's heavy weight takes the real bold face, not an emboldened regular.
+    QCOMPARE(QFontInfo(indicator.font()).styleName(), QStringLiteral("Bold"));
 }
 
 void TestLiveViews::delegateLayout_data()
