@@ -3,6 +3,8 @@
 // stick indicator, the hat indicators, the axis bars and the 64 raw button indicators. All of
 // them draw the latest values at the pacer's frames, never once per telemetry message.
 
+#include "framepacer.h"
+
 #include <QHash>
 #include <QObject>
 #include <QVector>
@@ -12,7 +14,6 @@
 class AxisView;
 class DataPacket;
 class EffectListModel;
-class FramePacer;
 class HatIndicator;
 class QGridLayout;
 class QLabel;
@@ -41,10 +42,10 @@ public:
 
     // The stick, hats and buttons move at most 30 times a second: smooth to the eye at half
     // the drawing cost of 60 (measured with bench/cpu-live.sh).
-    static constexpr int kGraphicIntervalMs = 33;
+    static constexpr int kGraphicIntervalMs = FramePacer::kFrameIntervalMs;
     // Numbers, and the bars that show theirs, change at most this often: faster than this
     // nobody can read them.
-    static constexpr int kNumberIntervalMs = 100;
+    static constexpr int kNumberIntervalMs = FramePacer::kNumberIntervalMs;
 
     // Frames of the graphic parts (stick, hats, buttons) and of the numbers and bars.
     FramePacer *pacer() const { return m_pacer; }

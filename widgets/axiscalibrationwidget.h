@@ -1,10 +1,11 @@
 #pragma once
 
+#include "framepacer.h"
+
 #include <QWidget>
 
 #include <cstdint>
 
-class FramePacer;
 class QSpinBox;
 
 namespace Ui {
@@ -46,7 +47,7 @@ public:
     // The values the reset button restores; shows that button.
     // The raw number changes at most this often while shown (faster is unreadable); the
     // range learning follows every value.
-    static constexpr int kNumberIntervalMs = 100;
+    static constexpr int kNumberIntervalMs = FramePacer::kNumberIntervalMs;
 
     void setDefaults(uint16_t min, uint16_t max);
     uint16_t defaultMin() const { return m_defaultMin; }

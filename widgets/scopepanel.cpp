@@ -1,6 +1,6 @@
 #include "scopepanel.h"
 
-#include "paintpacer.h"
+#include "framepacer.h"
 #include "savefile.h"
 #include "scopeplot.h"
 #include "scopexyplot.h"
@@ -168,8 +168,9 @@ ScopePanel::ScopePanel(TelemetryRecorder *recorder, QWidget *parent)
     layout->addWidget(m_channelList);
     layout->addLayout(right, 1);
 
-    m_pacer = new PaintPacer(this, kFrameIntervalMs);
-    connect(m_pacer, &PaintPacer::frameDue, this, &ScopePanel::syncView);
+    m_pacer = new FramePacer(this, this);
+    m_pacer->setInterval(kFrameIntervalMs);
+    connect(m_pacer, &FramePacer::frame, this, &ScopePanel::syncView);
     if (m_recorder)
         connect(m_recorder, &TelemetryRecorder::recorded, this, &ScopePanel::onRecorded);
 

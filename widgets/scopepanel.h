@@ -5,12 +5,13 @@
 // paused minute can be scrolled, zoomed and exported while the base keeps streaming.
 // Drawing follows the recording at most once per frame and stops while the panel is hidden.
 
+#include "framepacer.h"
+
 #include <QVector>
 #include <QWidget>
 
 #include <memory>
 
-class PaintPacer;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,7 +35,7 @@ public:
     static constexpr double kMinSpanMs = 20;
     // 30 frames a second: a 10 s window moves 3 pixels a frame, smooth enough, for half the
     // drawing of 60.
-    static constexpr int kFrameIntervalMs = 33;
+    static constexpr int kFrameIntervalMs = FramePacer::kFrameIntervalMs;
     // A little more than the longest window, as much as the recording holds at 1 kHz.
     static constexpr double kMaxSpanMs = 65536;
 
@@ -69,7 +70,7 @@ public:
 
     ScopePlot *plot() const { return m_plot; }
     ScopeXYPlot *xyPlot() const { return m_xy; }
-    PaintPacer *pacer() const { return m_pacer; }
+    FramePacer *pacer() const { return m_pacer; }
     int paintCount() const;
 
 private:
@@ -102,6 +103,6 @@ private:
     QComboBox *m_xyAxis = nullptr;
     QLabel *m_cursorLabel = nullptr;
     QLabel *m_status = nullptr;
-    PaintPacer *m_pacer = nullptr;
+    FramePacer *m_pacer = nullptr;
     QString m_exportDir;
 };

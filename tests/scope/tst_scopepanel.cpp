@@ -5,7 +5,7 @@
 #include "datapacket.h"
 #include "deviceconfig.h"
 #include "effectlistmodel.h"
-#include "paintpacer.h"
+#include "framepacer.h"
 #include "scopepanel.h"
 #include "scopeplot.h"
 #include "scopetesting.h"
@@ -170,7 +170,8 @@ void TestScopePanel::hiddenPanelDoesNotPaint()
     const int framesBefore = panel->pacer()->frameCount();
 
     feed(0, 5000);
-    QVERIFY(!panel->pacer()->isPending());
+    // Owed, not drawn: the frame waits for the panel to show.
+    QVERIFY(panel->pacer()->isPending());
     QTest::qWait(5 * ScopePanel::kFrameIntervalMs);
     QCOMPARE(panel->paintCount(), before);
     QCOMPARE(panel->pacer()->frameCount(), framesBefore);
@@ -181,7 +182,7 @@ void TestScopePanel::hiddenPanelDoesNotPaint()
     // Shown again, it draws what arrived meanwhile.
     m_window->show();
     QTRY_VERIFY(panel->paintCount() > before);
-    QCOMPARE(panel->plot()->endTime(), 5000.0);
+    QTRY_COMPARE(panel->plot()->endTime(), 5000.0);
 }
 
 void TestScopePanel::pausedViewScrollsZoomsAndExports()

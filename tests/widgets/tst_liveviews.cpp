@@ -10,6 +10,7 @@
 #include "framepacer.h"
 #include "hatindicator.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void pacerCoalescesRequests();
     void pacerWaitsWhileHidden();
     void pacerWaitsWhileMinimised();
+    void pacersShareTheirFrames();
 
     void headSize_data();
     void headSize();
@@ -164,6 +166,40 @@ void TestLiveViews::pacerWaitsWhileMinimised()
     window.setWindowState(Qt::WindowNoState);
     window.show();
     QTRY_COMPARE(frames, 1);
+}
+
+void TestLiveViews::pacersShareTheirFrames()
+{
+    QWidget widget;
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    FramePacer graphics(&widget);
+    FramePacer numbers(&widget);
+    numbers.setInterval(FramePacer::kNumberIntervalMs);
+    QCOMPARE(FramePacer::kNumberIntervalMs % FramePacer::kFrameIntervalMs, 0);
+
+    // Passes of the event loop, counted where it is about to wait.
+    int pass = 0;
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &widget,
+        [&pass] { ++pass; });
+    QVector<int> graphicPasses, numberPasses;
+    connect(&graphics, &FramePacer::frame, [&] { graphicPasses.append(pass); });
+    connect(&numbers, &FramePacer::frame, [&] { numberPasses.append(pass); });
+    // Data keeps coming, far faster than frames.
+    QTimer data;
+    connect(&data, &QTimer::timeout, [&] {
+        graphics.request();
+        numbers.request();
+    });
+    data.start(2);
+    QTRY_VERIFY_WITH_TIMEOUT(numberPasses.size() >= 5, 5000);
+    data.stop();
+
+    // After the first, every frame of the numbers is drawn in the same pass as one of the
+    // graphics, and the graphics draw about three times as often.
+    for (int i = 1; i < numberPasses.size(); ++i)
+        QVERIFY2(graphicPasses.contains(numberPasses.at(i)), qPrintable(QString::number(i)));
+    QVERIFY(graphicPasses.size() >= 2 * numberPasses.size());
 }
 
 void TestLiveViews::headSize_data()
