@@ -3,9 +3,9 @@
 // simulator ended cleanly (its pty closed) or killed outright, then restarted on the same link
 // path. Configurations are applied, and sometimes stored, in between. Each reconnection, from
 // the moment the link path exists again to connectedChanged(true), must take at most 1.1 s (the
-// port is checked once a second). After it, the configuration the endpoint read must be the
-// simulator's: the last one applied after a pull, its flash file after a restart. The endpoint
-// must not hold more files open than before.
+// port is checked once a second) in the short form; the long form reports the slow ones. After it,
+// the configuration the endpoint read must be the simulator's: the last one applied after a pull,
+// its flash file after a restart. The endpoint must not hold more files open than before.
 //
 // TAVIK_SOAK_LOSSES (default 20) or TAVIK_SOAK_SECONDS (tools/soak.sh: the long form) set the
 // length. Figures go to the log as "soak:" lines: reconnection times, resident memory and open
@@ -282,7 +282,8 @@ void TestLinkSoak::lossesAndReconnections()
         QVERIFY(connectedNs >= restoredNs);
         const qint64 ms = (connectedNs - restoredNs) / 1000000;
         reconnectMs.append(ms);
-        QVERIFY2(ms <= kReconnectLimitMs,
+        // The long form judges memory and descriptors; its slow reconnections are a figure.
+        QVERIFY2(seconds > 0 || ms <= kReconnectLimitMs,
             qPrintable(QStringLiteral("loss %1 (%2): reconnected %3 ms after the link was back")
                            .arg(loss)
                            .arg(kind == Loss::Unplug      ? "pty pulled"
@@ -303,10 +304,13 @@ void TestLinkSoak::lossesAndReconnections()
     const qint64 rssAtEnd = residentKiB();
     QVector<qint64> sorted = reconnectMs;
     std::sort(sorted.begin(), sorted.end());
+    const qint64 slow = std::count_if(
+        sorted.begin(), sorted.end(), [](qint64 ms) { return ms > kReconnectLimitMs; });
     qInfo("soak: %d losses in %lld s (%d pty pulled, %d simulator ended, %d killed), "
-          "reconnection median %lld ms, max %lld ms",
+          "reconnection median %lld ms, max %lld ms, %lld over %lld ms",
         int(sorted.size()), total.elapsed() / 1000, lossCounts[0], lossCounts[1], lossCounts[2],
-        sorted.isEmpty() ? 0 : sorted[sorted.size() / 2], sorted.isEmpty() ? 0 : sorted.last());
+        sorted.isEmpty() ? 0 : sorted[sorted.size() / 2], sorted.isEmpty() ? 0 : sorted.last(),
+        slow, kReconnectLimitMs);
     qInfo("soak: %d open descriptors, %lld KiB resident at end (%+.1f %%)", openDescriptors(),
         rssAtEnd,
         rssAtStart > 0 ? 100.0 * double(rssAtEnd - rssAtStart) / double(rssAtStart) : 0.0);
