@@ -1,153 +1,41 @@
-#include "applog.h"
-#include "datapacket.h"
 #include "deviceconfig.h"
 #include "displayprobe.h"
-#include "effectlistmodel.h"
 #include "headlesscmdlineprocessor.h"
-#include "mainwindow.h"
 #include "startup.h"
-#include "tavikcomm.h"
-#include "terminationsignals.h"
+#include "windowmodule.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
-#include <QTabWidget>
 #include <QTextStream>
-#include <QTimer>
 
 #include <memory>
 
 namespace {
 
-// Time the window gets to show the received values before its picture is taken.
-constexpr int kScreenshotSettleMs = 1500;
-constexpr int kScreenshotTimeoutMs = 30000;
-
-// --screenshot FILE: saves a picture of the window once a configuration has arrived, then
-// quits (status 0; 2 when no configuration arrived or the file could not be written).
-void arrangeScreenshot(MainWindow *window, TavikComm *comm, const QString &file)
-{
-    auto taken = std::make_shared<bool>(false);
-    QObject::connect(comm, &TavikComm::configReceived, window, [window, file, taken] {
-        if (*taken)
-            return;
-        *taken = true;
-        QTimer::singleShot(kScreenshotSettleMs, window, [window, file] {
-            const bool saved = window->grab().save(file);
-            if (saved)
-                qCInfo(lcApp).noquote() << "Screenshot saved to" << file;
-            else
-                qCWarning(lcApp).noquote() << "Cannot write the screenshot" << file;
-            // Closing the window ends the program the usual way, settings saved.
-            if (saved)
-                window->close();
-            else
-                QCoreApplication::exit(2);
-        });
-    });
-    QTimer::singleShot(kScreenshotTimeoutMs, window, [taken] {
-        if (*taken)
-            return;
-        qCWarning(lcApp) << "No configuration received; no screenshot taken";
-        QCoreApplication::exit(2);
-    });
-}
-
 // -config FILE / -revert. Runs under a core application, so that it works over SSH, from
-// cron or a service; the message box is added only when someone can see it.
+// cron or a service, and starts without the widget libraries; the message box is loaded
+// only when someone can see it.
 int runCommandLine(int argc, char **argv, bool displayReal)
 {
-    std::unique_ptr<QCoreApplication> app;
-    if (displayReal) {
-        QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-        app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    QString failure;
+    {
+        QCoreApplication app(argc, argv);
+        Startup::setIdentity();
+        DeviceConfig deviceConfig;
+        HeadlessCmdLineProcessor headless(&deviceConfig);
+        Startup::configureCore();
+        try {
+            if (headless.process(argc, argv))
+                return headless.exitCode();
+            // Unreachable: this road is chosen only when an option asks for an action.
+            failure = QStringLiteral("tavik-configurator: nothing to do");
+        } catch (const QString &message) {
+            failure = message;
+        }
     }
-    Startup::setIdentity();
-
-    DataPacket dataPacket;
-    DeviceConfig deviceConfig;
-    EffectListModel effectList;
-    HeadlessCmdLineProcessor headless(&deviceConfig);
-    Startup::configureApplication();
-
-    try {
-        if (headless.process(argc, argv))
-            return headless.exitCode();
-        // Unreachable: this road is chosen only when an option asks for an action.
-        QTextStream(stderr) << "tavik-configurator: nothing to do\n";
-        return 1;
-    } catch (const QString &message) {
-        QTextStream(stderr) << message << (message.endsWith(QLatin1Char('\n')) ? "" : "\n");
-        if (Startup::displayAvailable())
-            QMessageBox::critical(
-                nullptr, QStringLiteral("Commandline Processing Error"), message, QMessageBox::Ok);
-        return 1;
-    }
-}
-
-int runWindow(int argc, char **argv)
-{
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication app(argc, argv);
-    Startup::setIdentity();
-
-    // The process-wide objects, in this order; the classes that need them get pointers.
-    DataPacket dataPacket;
-    DeviceConfig deviceConfig;
-    EffectListModel effectList;
-    TavikComm comm(&deviceConfig, &dataPacket, &effectList);
-
-    Startup::configureApplication();
-    // Expires effects the base no longer reports.
-    effectList.startExpiryTimer();
-
-    const Startup::Options options
-        = Startup::parseOptions(app.arguments(), qEnvironmentVariable("TAVIK_PORT"));
-    if (!options.port.isEmpty())
-        comm.setPortOverride(options.port);
-
-    MainWindow window(&deviceConfig, &comm, &dataPacket, &effectList);
-    if (!options.tab.isEmpty()) {
-        // The tab pages are named tab_effects, tab_settings, tab_debug and tab_mapping.
-        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-        auto *page = window.findChild<QWidget *>(QStringLiteral("tab_") + options.tab);
-        if (tabs && page && tabs->indexOf(page) >= 0)
-            tabs->setCurrentWidget(page);
-        else
-            qCWarning(lcApp).noquote() << "No tab" << options.tab;
-    }
-    if (!options.screenshot.isEmpty())
-        arrangeScreenshot(&window, &comm, options.screenshot);
-    if (options.startupProbe)
-        Startup::probeFirstShow(&window);
-
-    // A logout or `systemctl stop` cannot answer the close question: keep the window's
-    // settings and end; edits never applied stay unapplied, as they would on the base.
-    TerminationSignals terminationSignals;
-    bool terminated = false;
-    QObject::connect(
-        &terminationSignals, &TerminationSignals::received, &window, [&window, &terminated] {
-            if (window.hasUnappliedChanges())
-                qCWarning(lcApp) << "Ending on a signal: changes never applied to the base are "
-                                    "discarded";
-            window.saveWindowSettings();
-            terminated = true;
-            QCoreApplication::exit(0);
-        });
-
-    window.show();
-    if (options.scope)
-        window.showScope();
-    // The first port check runs at once and may show the device chooser; rejecting it
-    // queues the end of the program, which exec() then carries out with status 0.
-    comm.start();
-    // A signal taken in the chooser's loop ended that loop; exec() would forget it.
-    if (terminated)
-        return 0;
-    return app.exec();
+    QTextStream(stderr) << failure << (failure.endsWith(QLatin1Char('\n')) ? "" : "\n");
+    if (displayReal)
+        WindowModule::showCommandLineError(argc, argv, failure);
+    return 1;
 }
 
 } // namespace
@@ -179,5 +67,5 @@ int main(int argc, char **argv)
     }
     if (road.road == Startup::Road::CommandLine)
         return runCommandLine(argc, argv, display == DisplayProbe::Display::Real);
-    return runWindow(argc, argv);
+    return WindowModule::runWindow(argc, argv);
 }

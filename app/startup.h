@@ -1,11 +1,12 @@
 #pragma once
-// Application-wide set-up of the configurator, shared by the program and its tests.
+// The configurator's start before any window exists: the roads, the options, the identity.
+// Qt Core only, since the command-line road never loads the window's libraries
+// (windowstartup.h has the window's part).
 
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
-class QWidget;
 
 namespace Startup {
 
@@ -54,14 +55,8 @@ QString versionText(const QString &packageVersion);
 
 // Sets the identity; call right after the application object exists.
 void setIdentity();
-// Style and symbol font (only under a widget application: the command-line road runs under a
-// core application), type aliases, numeric locale and the "path" settings key.
-void configureApplication();
+// Meta-types, numeric locale and the "path" settings key; any application object.
+void configureCore();
 Options parseOptions(const QStringList &arguments, const QString &portFromEnvironment);
-// Prints "startup: window shown after N ms" (since the process started) on standard output once
-// window has painted for the first time, then ends the program with status 0.
-void probeFirstShow(QWidget *window);
-// False under the offscreen and minimal platforms, where no one could answer a message box.
-bool displayAvailable();
 
 } // namespace Startup

@@ -3,7 +3,7 @@
 
 #include "deviceconfig.h"
 #include "simulatedbase.h"
-#include "startup.h"
+#include "windowstartup.h"
 
 #include <QApplication>
 #include <QImage>

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void rulesAreTheGeneratedOnes();
     void programsAnswerWithoutDisplay_data();
     void programsAnswerWithoutDisplay();
+    void installedWindowStarts();
     void desktopEntries_data();
     void desktopEntries();
     void metainfoValidates_data();
@@ -162,6 +163,21 @@ void TestInstall::programsAnswerWithoutDisplay()
     QVERIFY2(r.out.section(QLatin1Char('\n'), 0, 0).contains(program), qPrintable(r.out));
     // No window: nothing was stored in the settings.
     QVERIFY(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// The window lives in a module the program loads from the installed library folder; the
+// start-up probe shows the window and ends.
+void TestInstall::installedWindowStarts()
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    env.insert(QStringLiteral("TAVIK_PORT"), home.filePath(QStringLiteral("no-such-port")));
+    const Run r = run(installed(QStringLiteral("bin/tavik-configurator")),
+        {QStringLiteral("--startup-probe")}, env);
+    QVERIFY2(r.finished && r.status == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("startup: window shown after")), qPrintable(r.out));
 }
 
 void TestInstall::desktopEntries_data()

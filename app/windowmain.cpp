@@ -1,0 +1,141 @@
+#include "applog.h"
+#include "datapacket.h"
+#include "deviceconfig.h"
+#include "effectlistmodel.h"
+#include "mainwindow.h"
+#include "tavikcomm.h"
+#include "terminationsignals.h"
+#include "windowentry.h"
+#include "windowstartup.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Time the window gets to show the received values before its picture is taken.
+constexpr int kScreenshotSettleMs = 1500;
+constexpr int kScreenshotTimeoutMs = 30000;
+
+// --screenshot FILE: saves a picture of the window once a configuration has arrived, then
+// quits (status 0; 2 when no configuration arrived or the file could not be written).
+void arrangeScreenshot(MainWindow *window, TavikComm *comm, const QString &file)
+{
+    auto taken = std::make_shared<bool>(false);
+    QObject::connect(comm, &TavikComm::configReceived, window, [window, file, taken] {
+        if (*taken)
+            return;
+        *taken = true;
+        QTimer::singleShot(kScreenshotSettleMs, window, [window, file] {
+            const bool saved = window->grab().save(file);
+            if (saved)
+                qCInfo(lcApp).noquote() << "Screenshot saved to" << file;
+            else
+                qCWarning(lcApp).noquote() << "Cannot write the screenshot" << file;
+            // Closing the window ends the program the usual way, settings saved.
+            if (saved)
+                window->close();
+            else
+                QCoreApplication::exit(2);
+        });
+    });
+    QTimer::singleShot(kScreenshotTimeoutMs, window, [taken] {
+        if (*taken)
+            return;
+        qCWarning(lcApp) << "No configuration received; no screenshot taken";
+        QCoreApplication::exit(2);
+    });
+}
+
+int runWindow(int argc, char **argv)
+{
+    // Nothing here draws with OpenGL; without this the X11 platform loads the GL driver stack
+    // (Mesa and its compiler) at start, about 50 MB of resident memory for nothing. A user's
+    // own setting wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    Startup::setIdentity();
+
+    // The process-wide objects, in this order; the classes that need them get pointers.
+    DataPacket dataPacket;
+    DeviceConfig deviceConfig;
+    EffectListModel effectList;
+    TavikComm comm(&deviceConfig, &dataPacket, &effectList);
+
+    Startup::configureApplication();
+    // Expires effects the base no longer reports.
+    effectList.startExpiryTimer();
+
+    const Startup::Options options
+        = Startup::parseOptions(app.arguments(), qEnvironmentVariable("TAVIK_PORT"));
+    if (!options.port.isEmpty())
+        comm.setPortOverride(options.port);
+
+    MainWindow window(&deviceConfig, &comm, &dataPacket, &effectList);
+    if (!options.tab.isEmpty()) {
+        // The tab pages are named tab_effects, tab_settings, tab_debug and tab_mapping.
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        auto *page = window.findChild<QWidget *>(QStringLiteral("tab_") + options.tab);
+        if (tabs && page && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+        else
+            qCWarning(lcApp).noquote() << "No tab" << options.tab;
+    }
+    if (!options.screenshot.isEmpty())
+        arrangeScreenshot(&window, &comm, options.screenshot);
+    if (options.startupProbe)
+        Startup::probeFirstShow(&window);
+
+    // A logout or `systemctl stop` cannot answer the close question: keep the window's
+    // settings and end; edits never applied stay unapplied, as they would on the base.
+    TerminationSignals terminationSignals;
+    bool terminated = false;
+    QObject::connect(
+        &terminationSignals, &TerminationSignals::received, &window, [&window, &terminated] {
+            if (window.hasUnappliedChanges())
+                qCWarning(lcApp) << "Ending on a signal: changes never applied to the base are "
+                                    "discarded";
+            window.saveWindowSettings();
+            terminated = true;
+            QCoreApplication::exit(0);
+        });
+
+    window.show();
+    if (options.scope)
+        window.showScope();
+    // The first port check runs at once and may show the device chooser; rejecting it
+    // queues the end of the program, which exec() then carries out with status 0.
+    comm.start();
+    // A signal taken in the chooser's loop ended that loop; exec() would forget it.
+    if (terminated)
+        return 0;
+    return app.exec();
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int tavik_window_main(int argc, char **argv)
+{
+    return runWindow(argc, argv);
+}
+
+__attribute__((visibility("default"))) void tavik_show_command_line_error(
+    int argc, char **argv, const char *message)
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    Startup::setIdentity();
+    QMessageBox::critical(nullptr, QStringLiteral("Commandline Processing Error"),
+        QString::fromUtf8(message), QMessageBox::Ok);
+}
+
+} // extern "C"
