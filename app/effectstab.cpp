@@ -113,9 +113,6 @@ EffectSettings *EffectsTab::addPanel(const char *name, const QString &title, boo
     auto *panel = new EffectSettings(title, advanced, m_comm, m_contents);
     panel->setObjectName(QLatin1String(name));
     m_contents->layout()->addWidget(panel);
-    // The gain-map dialog is a window of its own: it must not keep the program running once
-    // the main window has closed.
-    panel->mappingDialog()->setAttribute(Qt::WA_QuitOnClose, false);
     m_panels.append(panel);
     return panel;
 }
@@ -128,7 +125,7 @@ EffectSettings *EffectsTab::panel(const char *name) const
 void EffectsTab::closeDialogs()
 {
     for (EffectSettings *p : qAsConst(m_panels))
-        p->mappingDialog()->close();
+        p->closeMappingDialog();
 }
 
 void EffectsTab::configurePanels()

@@ -58,14 +58,10 @@ EffectSettings::EffectSettings(
     connect(&m_linkCheck, &QTimer::timeout, this, &EffectSettings::updateLinks);
 
     connect(ui->button_mapping, &QPushButton::clicked, this, [this] {
-        m_mappingDialog.setWindowTitle(m_title + tr(" Mapping"));
-        m_mappingDialog.show();
-        m_mappingDialog.raise();
-        m_mappingDialog.activateWindow();
-    });
-    connect(&m_mappingDialog, &MappingDialog::onApply, this, [this] {
-        if (m_comm)
-            m_comm->sendConfig();
+        MappingDialog *dialog = mappingDialog();
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
     });
     connect(ui->checkBox, &QCheckBox::stateChanged, this, &EffectSettings::setBlocksEnabled);
 
@@ -86,6 +82,28 @@ EffectSettings::EffectSettings(
 }
 
 EffectSettings::~EffectSettings() = default;
+
+MappingDialog *EffectSettings::mappingDialog()
+{
+    if (!m_mappingDialog) {
+        m_mappingDialog = std::make_unique<MappingDialog>();
+        m_mappingDialog->setWindowTitle(m_title + tr(" Mapping"));
+        // A window of its own: it must not keep the program running once the main window
+        // has closed.
+        m_mappingDialog->setAttribute(Qt::WA_QuitOnClose, false);
+        connect(m_mappingDialog.get(), &MappingDialog::onApply, this, [this] {
+            if (m_comm)
+                m_comm->sendConfig();
+        });
+    }
+    return m_mappingDialog.get();
+}
+
+void EffectSettings::closeMappingDialog()
+{
+    if (m_mappingDialog)
+        m_mappingDialog->close();
+}
 
 void EffectSettings::setBlocksEnabled(int state)
 {

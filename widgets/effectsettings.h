@@ -40,9 +40,15 @@ class EffectSettings : public QWidget
 #define TAVIK_EFFECT_RELAY(name, index)                                                            \
     Q_PROPERTY(int16_t name READ name WRITE set_##name NOTIFY name##Changed)                       \
 public:                                                                                            \
-    int16_t name() const { return m_values[index]; }                                               \
+    int16_t name() const                                                                           \
+    {                                                                                              \
+        return m_values[index];                                                                    \
+    }                                                                                              \
 public Q_SLOTS:                                                                                    \
-    void set_##name(int16_t value) { setValueAt(index, value); }                                   \
+    void set_##name(int16_t value)                                                                 \
+    {                                                                                              \
+        setValueAt(index, value);                                                                  \
+    }                                                                                              \
 Q_SIGNALS:                                                                                         \
     void name##Changed(int16_t value);                                                             \
                                                                                                    \
@@ -57,7 +63,10 @@ public:
     EffectSettings(const QString &title, bool advanced, TavikComm *comm, QWidget *parent = nullptr);
     ~EffectSettings() override;
 
-    QString title() const { return m_title; }
+    QString title() const
+    {
+        return m_title;
+    }
 
     // Does nothing on a panel built without the advanced block.
     void hideAdvanced(bool hide);
@@ -77,9 +86,15 @@ public:
     QDoubleSpinBox *filterBox() const;
     QLayout *extraLayout() const;
     QLayout *buttonsLayout() const;
-    MappingDialog *mappingDialog() { return &m_mappingDialog; }
+    // The gain-map window, built on first use: most panels never need one, and building them
+    // all took a sixth of the window's start.
+    MappingDialog *mappingDialog();
+    void closeMappingDialog();
     // Null on a panel built without the advanced flag.
-    Section *advancedSection() const { return m_advanced; }
+    Section *advancedSection() const
+    {
+        return m_advanced;
+    }
 
 public Q_SLOTS:
     // Releases every link whose fields hold different values. Runs by itself once the values
@@ -112,7 +127,7 @@ private:
     QList<SpinBoxSlider *> groupFields(int group) const;
 
     std::unique_ptr<Ui::EffectSettings> ui;
-    MappingDialog m_mappingDialog;
+    std::unique_ptr<MappingDialog> m_mappingDialog;
     QString m_title;
     QPointer<TavikComm> m_comm;
     Section *m_advanced = nullptr;

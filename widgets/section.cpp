@@ -45,6 +45,10 @@ Section::Section(const QString &title, int animationDuration, QWidget *parent)
 
 void Section::updateAnimationRanges()
 {
+    // Measured at the first toggle, not when the body is set: measuring polishes every widget
+    // of the body, which at start-up cost a tenth of the window's construction.
+    if (m_collapsedHeight < 0)
+        m_collapsedHeight = sizeHint().height() - m_contentArea->maximumHeight();
     QLayout *body = m_contentArea->layout();
     const int contentHeight = body ? body->sizeHint().height() : 0;
     const int count = m_toggleAnimation->animationCount();
@@ -82,6 +86,5 @@ void Section::setBodyLayout(QLayout *layout)
         parentLayout->removeItem(layout);
     layout->setParent(nullptr);
     m_contentArea->setLayout(layout);
-    m_collapsedHeight = sizeHint().height() - m_contentArea->maximumHeight();
-    updateAnimationRanges();
+    m_collapsedHeight = -1;
 }

@@ -36,6 +36,6 @@ private:
     QParallelAnimationGroup *m_toggleAnimation;
     QScrollArea *m_contentArea;
     int m_animationDuration;
-    int m_collapsedHeight = 0;
+    int m_collapsedHeight = -1; // -1: not measured yet
     bool m_expanded = false;
 };
