@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include <QButtonGroup>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -205,6 +206,10 @@ void LivePanel::buildRawButtonGrid()
 {
     // Two columns of 32, lit while the bit is set.
     m_rawButtons.reserve(64);
+    // In a group of their own (not exclusive): unchecking a button otherwise searches the
+    // whole window for the other buttons of an exclusive set, on every button release.
+    auto *group = new QButtonGroup(this);
+    group->setExclusive(false);
     for (int b = 0; b < 64; ++b) {
         auto *button = new QPushButton(QString::number(b + 1));
         button->setFixedSize(20, 20);
@@ -215,6 +220,7 @@ void LivePanel::buildRawButtonGrid()
             "QPushButton { font-size: 8pt; } QPushButton::checked { font-weight:bold; "
             "border-radius:3px; color: #fff; border: none; background-color: red; }"));
         m_ui.buttonStatus->addWidget(button, (b % 32) + 2, b / 32);
+        group->addButton(button);
         m_rawButtons.append(button);
     }
     m_ui.buttonStatus->setRowStretch(34, 1);

@@ -32,6 +32,9 @@ CircleItem::CircleItem(int radius, const QPen &pen, const QBrush &brush)
     , m_pen(pen)
     , m_brush(brush)
 {
+    // Only moved, never changed: drawn once into a pixmap, then copied at each frame instead
+    // of stroking an antialiased ellipse.
+    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
 }
 
 QRectF CircleItem::boundingRect() const

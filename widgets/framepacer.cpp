@@ -29,16 +29,14 @@ public:
     void enlist(FramePacer *pacer, qint64 dueMs)
     {
         m_due.insert(pacer, dueMs);
+        pacer->m_enlisted = true;
         arm();
     }
     void withdraw(FramePacer *pacer)
     {
+        pacer->m_enlisted = false;
         if (m_due.remove(pacer) && m_due.isEmpty())
             m_timer.stop();
-    }
-    bool isEnlisted(const FramePacer *pacer) const
-    {
-        return m_due.contains(const_cast<FramePacer *>(pacer));
     }
 
 private:
@@ -71,6 +69,7 @@ private:
         QVector<FramePacer *> due;
         for (auto it = m_due.begin(); it != m_due.end();) {
             if (it.value() <= now) {
+                it.key()->m_enlisted = false;
                 due.append(it.key());
                 it = m_due.erase(it);
             } else {
@@ -131,14 +130,15 @@ bool FramePacer::canDraw() const
 
 bool FramePacer::isScheduled() const
 {
-    const FrameClock *clock = FrameClock::existing();
-    return clock && clock->isEnlisted(this);
+    return m_enlisted;
 }
 
 void FramePacer::request()
 {
     m_pending = true;
-    schedule();
+    // Called per message: a frame already booked needs nothing more.
+    if (!m_enlisted)
+        schedule();
 }
 
 void FramePacer::schedule()
@@ -146,7 +146,7 @@ void FramePacer::schedule()
     // A frame is booked only while something waits to be drawn and can be seen, so an idle
     // or hidden view costs no wake-ups.
     FrameClock &clock = FrameClock::instance();
-    if (!m_pending || clock.isEnlisted(this) || !canDraw())
+    if (!m_pending || m_enlisted || !canDraw())
         return;
     // The next multiple of the interval after the last frame's, and not in the past: pacers
     // whose intervals are multiples of each other then draw in the same pass.

@@ -64,6 +64,7 @@ private:
     QPointer<QWidget> m_window;
     qint64 m_lastFrameTick = -1;
     bool m_pending = false;
+    bool m_enlisted = false; // booked on the shared clock (kept by the clock)
     int m_frames = 0;
     int m_intervalMs = kFrameIntervalMs;
 };
