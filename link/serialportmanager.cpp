@@ -18,6 +18,7 @@
 #include <QVarLengthArray>
 
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -396,10 +397,20 @@ void SerialPortManager::readAvailable()
 void SerialPortManager::feedPending()
 {
     // Inner calls (from a nested event loop) go on with the bytes the outer one has not fed yet,
-    // so the stream stays in order; the outer loop re-reads the position after every byte.
+    // so the stream stays in order. A packet is handled (and a nested loop can start) only at a
+    // frame's closing delimiter, so the bytes are fed a frame at a time, up to and including
+    // the delimiter, and the position is moved past them first: the outer loop re-reads it
+    // after every frame.
     ++m_rxDepth;
-    while (m_rxFed < m_rxPending.size())
-        packet_link_feed_byte(uint8_t(m_rxPending.constData()[m_rxFed++]), kLinkChannel);
+    while (m_rxFed < m_rxPending.size()) {
+        const char *begin = m_rxPending.constData() + m_rxFed;
+        const auto left = size_t(m_rxPending.size() - m_rxFed);
+        const void *delimiter = std::memchr(begin, 0, left);
+        const size_t length
+            = delimiter ? size_t(static_cast<const char *>(delimiter) - begin) + 1 : left;
+        m_rxFed += int(length);
+        packet_link_feed(reinterpret_cast<const uint8_t *>(begin), length, kLinkChannel);
+    }
     // Everything is fed: start afresh at any depth, so a long nested loop does not grow it.
     m_rxPending.resize(0);
     m_rxFed = 0;
