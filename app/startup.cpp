@@ -62,6 +62,7 @@ QString usageText()
         "                     (also the environment variable TAVIK_PORT)\n"
         "  --screenshot FILE  save a picture of the window once the base's configuration\n"
         "                     has arrived, then quit\n"
+        "  --screenshot-wait MS  take it MS milliseconds after that (default 1500)\n"
         "\n"
         "Command line (no window, no display needed; talks to the base over USB):\n"
         "  -config FILE       apply the .tavconf file FILE to the base's active configuration\n"
@@ -108,7 +109,12 @@ Options parseOptions(const QStringList &arguments, const QString &portFromEnviro
             options.port = arguments.at(++i);
         else if (i + 1 < arguments.size() && argument == QLatin1String("--screenshot"))
             options.screenshot = arguments.at(++i);
-        else if (argument == QLatin1String("--startup-probe"))
+        else if (i + 1 < arguments.size() && argument == QLatin1String("--screenshot-wait")) {
+            bool ok = false;
+            const int ms = arguments.at(++i).toInt(&ok);
+            if (ok && ms >= 0 && ms <= 60000)
+                options.screenshotWaitMs = ms;
+        } else if (argument == QLatin1String("--startup-probe"))
             options.startupProbe = true;
         else if (argument == QLatin1String("--scope"))
             options.scope = true;

@@ -18,6 +18,9 @@ struct Options
 {
     QString port; // --port PATH, else the environment variable TAVIK_PORT
     QString screenshot; // --screenshot FILE: save a picture of the window and quit
+    // --screenshot-wait MS: how long after the configuration arrives the picture is taken
+    // (0..60000; the live views and the base's effects need time to fill)
+    int screenshotWaitMs = 1500;
     bool startupProbe = false; // --startup-probe: report when the window first shows, then quit
     bool scope = false; // --scope: open the Scope window at start
     QString tab; // --tab NAME: effects, settings, debug or mapping shown first

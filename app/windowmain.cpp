@@ -18,20 +18,19 @@
 
 namespace {
 
-// Time the window gets to show the received values before its picture is taken.
-constexpr int kScreenshotSettleMs = 1500;
+// The picture is given up when no configuration arrives in this time.
 constexpr int kScreenshotTimeoutMs = 30000;
 
 // --screenshot FILE: saves a picture of the window once a configuration has arrived, then
 // quits (status 0; 2 when no configuration arrived or the file could not be written).
-void arrangeScreenshot(MainWindow *window, TavikComm *comm, const QString &file)
+void arrangeScreenshot(MainWindow *window, TavikComm *comm, const QString &file, int waitMs)
 {
     auto taken = std::make_shared<bool>(false);
-    QObject::connect(comm, &TavikComm::configReceived, window, [window, file, taken] {
+    QObject::connect(comm, &TavikComm::configReceived, window, [window, file, taken, waitMs] {
         if (*taken)
             return;
         *taken = true;
-        QTimer::singleShot(kScreenshotSettleMs, window, [window, file] {
+        QTimer::singleShot(waitMs, window, [window, file] {
             const bool saved = window->grab().save(file);
             if (saved)
                 qCInfo(lcApp).noquote() << "Screenshot saved to" << file;
@@ -89,7 +88,7 @@ int runWindow(int argc, char **argv)
             qCWarning(lcApp).noquote() << "No tab" << options.tab;
     }
     if (!options.screenshot.isEmpty())
-        arrangeScreenshot(&window, &comm, options.screenshot);
+        arrangeScreenshot(&window, &comm, options.screenshot, options.screenshotWaitMs);
     if (options.startupProbe)
         Startup::probeFirstShow(&window);
 

@@ -33,12 +33,14 @@ for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 [ -e "$link" ] || { echo "tavik-sim did not start" >&2; cat "$work/sim.log" >&2; exit 1; }
 
 mkdir -p "$(dirname "$out")"
-# The simulated game loads its effects one after another: give the Debug tab's picture all
-# three (spring, damper, sine), loaded 1, 5 and 10 s into the simulator's run.
-[ "$tab" = debug ] && sleep 11
+# The simulated game loads its effects one after another, 1, 5 and 10 s after a host connects:
+# the Debug tab's picture waits for all three (spring, damper, sine).
+wait_ms=1500
+[ "$tab" = debug ] && wait_ms=11000
 # Own settings store, so no saved geometry changes the picture: the window opens at its
 # natural size. The screen is large enough that nothing limits that size.
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
   xvfb-run -a -s "-screen 0 $((2400 * scale))x$((1800 * scale))x24" \
-  "$build/app/tavik-configurator" --port "$link" --screenshot "$out" ${tab:+--tab "$tab"}
+  "$build/app/tavik-configurator" --port "$link" --screenshot "$out" \
+  --screenshot-wait "$wait_ms" ${tab:+--tab "$tab"}
 echo "Saved $out"

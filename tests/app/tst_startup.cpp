@@ -52,6 +52,7 @@ private Q_SLOTS:
     void parseOptions_data();
     void parseOptions();
     void tabOption();
+    void screenshotWaitOption();
     void headlessFailureEndsWithStatusOne();
     void windowedRoadConnectsThroughEnvironmentPort();
     void startupProbeReportsTheFirstShow();
@@ -154,6 +155,27 @@ void TestStartup::tabOption()
     QCOMPARE(Startup::parseOptions({"prog", "--tab", "debug", "--port", "/tmp/c"}, "").tab,
         QStringLiteral("debug"));
     QCOMPARE(Startup::parseOptions({"prog", "--tab"}, "").tab, QString());
+}
+
+void TestStartup::screenshotWaitOption()
+{
+    const struct
+    {
+        QStringList arguments;
+        int expected;
+    } cases[] = {
+        {{"prog"}, 1500},
+        {{"prog", "--screenshot-wait", "12000"}, 12000},
+        {{"prog", "--screenshot-wait", "0"}, 0},
+        // Out of range or not a number: the default stays.
+        {{"prog", "--screenshot-wait", "-5"}, 1500},
+        {{"prog", "--screenshot-wait", "600000"}, 1500},
+        {{"prog", "--screenshot-wait", "soon"}, 1500},
+        {{"prog", "--screenshot-wait"}, 1500},
+    };
+    for (const auto &c : cases)
+        QVERIFY2(Startup::parseOptions(c.arguments, QString()).screenshotWaitMs == c.expected,
+            qPrintable(c.arguments.join(QLatin1Char(' '))));
 }
 
 void TestStartup::parseOptions()
