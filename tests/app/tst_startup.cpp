@@ -8,15 +8,20 @@
 #include <QApplication>
 #include <QImage>
 #include <QProcess>
+#include <QProgressBar>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // A record with fixed-width integer properties, as the configuration and telemetry records
 // declare them.
@@ -49,6 +54,7 @@ private Q_SLOTS:
     void initTestCase();
     void configureWritesPathAndSetsUp();
     void fixedWidthPropertiesByName();
+    void progressBarsLookAsTheirStyleDrawsThem();
     void parseOptions_data();
     void parseOptions();
     void tabOption();
@@ -120,6 +126,56 @@ void TestStartup::fixedWidthPropertiesByName()
                             ->property(config.metaObject()->indexOfProperty("master_gain"))
                             .typeName()),
         QByteArray("uint8_t"));
+}
+
+// The application style draws progress bar grooves from a cached picture of its base style's
+// groove: bars of every width, value and state look as the base style draws them, whether the
+// picture is new or taken from the cache.
+void TestStartup::progressBarsLookAsTheirStyleDrawsThem()
+{
+    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(proxy && proxy->baseStyle());
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(proxy->baseStyle()->objectName()));
+    QVERIFY(plain);
+    const auto render = [](QStyle *style, QSize size, int value, bool enabled) {
+        QProgressBar bar;
+        if (style)
+            bar.setStyle(style);
+        bar.setRange(0, 255);
+        bar.setValue(value);
+        bar.setFormat(QStringLiteral("%v"));
+        bar.setEnabled(enabled);
+        bar.resize(size);
+        return bar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const struct
+    {
+        QSize size;
+        int value;
+        bool enabled;
+    } cases[] = {{{132, 10}, 0, true}, {{132, 10}, 200, true}, {{132, 10}, 200, true},
+        {{40, 22}, 255, true}, {{300, 16}, 77, false}};
+    for (const auto &c : cases) {
+        const QImage cached = render(nullptr, c.size, c.value, c.enabled);
+        const QImage direct = render(plain.get(), c.size, c.value, c.enabled);
+        QCOMPARE(cached.size(), direct.size());
+        int worst = 0;
+        for (int y = 0; y < cached.height(); ++y) {
+            for (int x = 0; x < cached.width(); ++x) {
+                const QRgb a = cached.pixel(x, y);
+                const QRgb b = direct.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                    std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        // Blending the picture may round an antialiased edge differently by a step or two.
+        QVERIFY2(worst <= 2,
+            qPrintable(QStringLiteral("%1x%2 value %3: differs by %4")
+                           .arg(c.size.width())
+                           .arg(c.size.height())
+                           .arg(c.value)
+                           .arg(worst)));
+    }
 }
 
 void TestStartup::parseOptions_data()
