@@ -36,7 +36,7 @@ QFunctionPointer resolve(const char *symbol)
             continue;
         }
         QLibrary library(path);
-        // Resolving every symbol at load costs start-up time for nothing.
+        // The window's objects live until the program ends: never unloaded.
         library.setLoadHints(QLibrary::PreventUnloadHint);
         if (const QFunctionPointer function = library.resolve(symbol))
             return function;
