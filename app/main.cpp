@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-
 namespace {
 
 // -config FILE / -revert. Runs under a core application, so that it works over SSH, from
