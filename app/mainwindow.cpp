@@ -443,9 +443,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         box.setEscapeButton(QMessageBox::Cancel);
         box.exec();
         const auto answer = box.standardButton(box.clickedButton());
-        if (answer == QMessageBox::Apply || answer == QMessageBox::Discard)
-            endCalibrations();
         if (answer == QMessageBox::Apply) {
+            // The record must carry the user's master gain before it is sent.
+            endCalibrations();
             applyConfiguration();
             // The base may have gone while the question was open: then nothing was sent, the
             // status bar says why, and the window stays with the changes.

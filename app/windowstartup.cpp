@@ -2,10 +2,10 @@
 
 #include "configuratorresources.h"
 #include "hatindicator.h"
+#include "procstat.h"
 #include "proxystyle.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -32,12 +32,8 @@ namespace {
 // Milliseconds since this process started, from the kernel's record of its start.
 qint64 msSinceProcessStart()
 {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Field 22 (start time in clock ticks since boot) follows the parenthesised command name.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // Field 22: the start time in clock ticks since boot.
+    const QList<QByteArray> fields = procStatFields(QStringLiteral("/proc/self/stat"));
     if (fields.size() < 20)
         return -1;
     const qint64 startTicks = fields.at(19).toLongLong();

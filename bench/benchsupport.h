@@ -1,8 +1,9 @@
 #pragma once
 // Small helpers shared by the benchmark programs.
 
+#include "procstat.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -40,11 +41,7 @@ inline int64_t captureWire(const uint8_t *data, uint32_t length)
 // CPU time (user + system) of a process in milliseconds, from /proc; -1 when unknown.
 inline double cpuMs(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const QList<QByteArray> fields = procStatFields(QStringLiteral("/proc/%1/stat").arg(pid));
     if (fields.size() < 13)
         return -1;
     // Fields 14 and 15 (utime, stime) in clock ticks.

@@ -112,6 +112,11 @@ int main(int argc, char *argv[])
                     return;
                 }
                 commandLine.append(bytes, int(n));
+                // A line no command is this long: drop it rather than keep it growing.
+                if (commandLine.size() > 4096 && commandLine.indexOf('\n') < 0) {
+                    std::fprintf(stderr, "tavik-sim: command line too long, dropped\n");
+                    commandLine.clear();
+                }
                 for (int end = commandLine.indexOf('\n'); end >= 0;
                      end = commandLine.indexOf('\n')) {
                     runCommand(commandLine.left(end).trimmed());
