@@ -6,7 +6,7 @@ function(tavik_add_test)
   cmake_parse_arguments(T "UMOCKDEV" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   # Every test gets the same Qt modules, so that one precompiled header fits them all.
-  target_link_libraries(${T_NAME} PRIVATE Qt5::Test Qt5::Widgets ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE Qt::Test Qt::Widgets ${T_LIBS})
   if(TAVIK_PCH)
     target_precompile_headers(${T_NAME} REUSE_FROM tavik_test_pch)
   endif()
