@@ -55,6 +55,9 @@ QString usageText()
         "Usage: tavik-configurator [--port PATH] [--screenshot FILE]\n"
         "       tavik-configurator [-serial NUMBER] -config FILE\n"
         "       tavik-configurator [-serial NUMBER] -revert\n"
+        "       tavik-configurator [-serial NUMBER] --profile NAME\n"
+        "       tavik-configurator --list-profiles\n"
+        "       tavik-configurator --tray\n"
         "Configures and monitors the Brontel force-feedback base.\n"
         "\n"
         "Without -config or -revert the window opens (it needs a display):\n"
@@ -63,13 +66,20 @@ QString usageText()
         "  --screenshot FILE  save a picture of the window once the base's configuration\n"
         "                     has arrived, then quit\n"
         "  --screenshot-wait MS  take it MS milliseconds after that (default 1500)\n"
+        "  --tray             run in the background with a tray icon and no window: its menu\n"
+        "                     switches profiles, and a profile whose program starts is applied\n"
+        "                     until the program ends (a second start opens the window)\n"
         "\n"
         "Command line (no window, no display needed; talks to the base over USB):\n"
         "  -config FILE       apply the .tavconf file FILE to the base's active configuration\n"
         "  -revert            make the base return to its stored configuration\n"
         "                     (ignored together with -config)\n"
         "  -serial NUMBER     use the base with this USB serial number (default: the first)\n"
-        "These three are matched exactly; -config and -serial take the next argument.\n"
+        "  --profile NAME     apply the profile NAME as -config applies a file\n"
+        "  --list-profiles    print the names of the profiles, one per line\n"
+        "These are matched exactly; -config, -serial and --profile take the next argument.\n"
+        "Profiles are the .tavconf files in the folder profiles/ of the data location\n"
+        "($XDG_DATA_HOME/Tavik/BrontelFFB/profiles); the file name is the profile's name.\n"
         "Exit status 0 when the action was carried out, 1 on any failure (message on\n"
         "standard error).\n"
         "\n"
@@ -118,6 +128,8 @@ Options parseOptions(const QStringList &arguments, const QString &portFromEnviro
             options.startupProbe = true;
         else if (argument == QLatin1String("--scope"))
             options.scope = true;
+        else if (argument == QLatin1String("--tray"))
+            options.tray = true;
         else if (i + 1 < arguments.size() && argument == QLatin1String("--tab"))
             options.tab = arguments.at(++i);
     }

@@ -23,6 +23,9 @@ struct Options
     int screenshotWaitMs = 1500;
     bool startupProbe = false; // --startup-probe: report when the window first shows, then quit
     bool scope = false; // --scope: open the Scope window at start
+    // --tray: start in the background with the tray icon and the automatic switching of
+    // profiles, no window
+    bool tray = false;
     QString tab; // --tab NAME: effects, settings, debug or mapping shown first
 };
 
@@ -31,7 +34,9 @@ struct Options
 enum class Road {
     Help, // --help: usage text on standard output, status 0
     Version, // --version
-    CommandLine, // -config FILE or -revert: USB only, messages on standard error
+    // -config FILE, -revert, --profile NAME, --list-profiles, --dump, --diff: USB only (or no
+    // device at all), messages on standard error
+    CommandLine,
     Window,
 };
 

@@ -6,6 +6,7 @@
 #include "configsnapshot.h"
 #include "deviceconfig.h"
 #include "headlesslog.h"
+#include "profilestore.h"
 #include "savefile.h"
 #include "wireformat.h"
 
@@ -29,6 +30,8 @@ namespace {
 
 const QLatin1String kDumpOption("--dump");
 const QLatin1String kDiffOption("--diff");
+const QLatin1String kListProfilesOption("--list-profiles");
+const QLatin1String kProfileOption("--profile");
 
 // The double-dash options, scanned after (and apart from) the exact scan of the single-dash
 // ones; arguments that scan took as values are not options here.
@@ -72,12 +75,30 @@ void parseScriptOptions(const QStringList &arguments, const QSet<int> &taken,
             options.hasDiff = true;
             options.diffPath = *file;
             ++i;
+        } else if (argument == kListProfilesOption) {
+            if (!options.listProfiles)
+                ++actions;
+            options.listProfiles = true;
+        } else if (argument == kProfileOption) {
+            // A profile's name may begin with a single dash; "--" starts the next option.
+            const int next = i + 1;
+            if (next >= count || taken.contains(next)
+                || arguments.at(next).startsWith(QLatin1String("--"))) {
+                options.error
+                    = QStringLiteral("--profile needs the name of a profile: --profile NAME");
+                continue;
+            }
+            if (!options.hasProfile)
+                ++actions;
+            options.hasProfile = true;
+            options.profileName = arguments.at(next);
+            ++i;
         }
     }
     if (options.error.isEmpty()
         && (actions > 1 || (actions == 1 && (options.hasConfig || options.revert))))
-        options.error = QStringLiteral(
-            "--dump and --diff cannot be combined with each other or with -config or -revert");
+        options.error = QStringLiteral("--dump, --diff, --list-profiles and --profile cannot be "
+                                       "combined with each other or with -config or -revert");
 }
 
 bool writeAll(QIODevice &device, const QByteArray &data)
@@ -161,7 +182,9 @@ QString HeadlessCmdLineProcessor::scriptOptionsHelp()
         "                 without FILE)\n"
         "  --diff FILE    print the parameters that differ between the base and FILE\n"
         "                 (\"name: base -> file\"); exit status 0 when none differs, 3 "
-        "otherwise\n");
+        "otherwise\n"
+        "  --list-profiles  print the names of the profiles, one per line\n"
+        "  --profile NAME   apply the profile NAME to the base as -config applies a file\n");
 }
 
 bool HeadlessCmdLineProcessor::qualifies(const UsbTransport::DeviceDescriptor &descriptor)
@@ -217,7 +240,12 @@ bool HeadlessCmdLineProcessor::process(const Options &options)
     if (!options.error.isEmpty())
         throw options.error + QLatin1Char('\n') + scriptOptionsHelp();
 
-    // A missing file fails before the bus is searched, with or without a base.
+    if (options.listProfiles) {
+        listProfiles();
+        return true;
+    }
+    // So does a missing or broken profile, and a missing file, with or without a base.
+    const QString profileFile = options.hasProfile ? profilePath(options.profileName) : QString();
     if (options.hasConfig && !QFileInfo(options.configPath).isFile())
         throw QStringLiteral("The config file could not be found!");
     // So does a file to compare with that cannot be read.
@@ -256,11 +284,12 @@ bool HeadlessCmdLineProcessor::process(const Options &options)
         } else {
             diff(*config, diffFile);
         }
-    } else if (options.hasConfig) {
+    } else if (options.hasConfig || options.hasProfile) {
+        const QString &file = options.hasProfile ? profileFile : options.configPath;
         readDeviceConfig(handle.get(), *config);
         backUp(*config, serial);
-        writeConfigFile(handle.get(), options.configPath, *config);
-        qCInfo(lcHeadless) << "Applied" << options.configPath;
+        writeConfigFile(handle.get(), file, *config);
+        qCInfo(lcHeadless) << "Applied" << file;
     } else {
         sendRevert(handle.get());
         qCInfo(lcHeadless) << "Reverted to the stored configuration";
@@ -438,4 +467,36 @@ void HeadlessCmdLineProcessor::diff(const DeviceConfig &config, const ConfigSnap
             + file.json(index) + '\n';
     writeOutput(text);
     m_exitCode = differing.isEmpty() ? 0 : kExitDiffers;
+}
+
+void HeadlessCmdLineProcessor::listProfiles()
+{
+    const ProfileStore own;
+    const ProfileStore &store = m_profiles ? *m_profiles : own;
+    QByteArray text;
+    for (const ProfileStore::Profile &p : store.list()) {
+        text += p.name.toUtf8() + '\n';
+        if (p.broken)
+            qCWarning(lcHeadless).noquote()
+                << QStringLiteral("The profile \"%1\" is broken and cannot be applied: %2")
+                       .arg(p.name, p.problem);
+    }
+    writeOutput(text);
+}
+
+QString HeadlessCmdLineProcessor::profilePath(const QString &name)
+{
+    const ProfileStore own;
+    const ProfileStore &store = m_profiles ? *m_profiles : own;
+    const QString problem = ProfileStore::nameProblem(name);
+    if (!problem.isEmpty())
+        throw QStringLiteral("\"%1\" is not a profile's name: %2").arg(name, problem);
+    ProfileStore::Profile profile;
+    if (!store.find(name, &profile))
+        throw QStringLiteral("There is no profile named \"%1\" in %2 (see --list-profiles)")
+            .arg(name, store.folder());
+    if (profile.broken)
+        throw QStringLiteral("The profile \"%1\" is broken and was not applied: %2")
+            .arg(profile.name, profile.problem);
+    return profile.path;
 }

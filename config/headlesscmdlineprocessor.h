@@ -15,6 +15,8 @@
 //                  no FILE follows); an existing FILE is replaced only by a complete one
 //   --diff FILE    prints "name: base -> file" for every parameter the file names with
 //                  another value than the base's; exit status 0 when none differs, 3 otherwise
+//   --list-profiles  prints the profiles' names (see ProfileStore), one per line
+//   --profile NAME   applies that profile as -config applies a file (backup first)
 
 #include "headlessusb.h"
 
@@ -27,6 +29,7 @@
 
 class BackupStore;
 class ConfigSnapshot;
+class ProfileStore;
 class DeviceConfig;
 class QIODevice;
 
@@ -53,13 +56,17 @@ public:
         QString dumpPath; // empty: standard output
         bool hasDiff = false;
         QString diffPath;
+        bool listProfiles = false; // --list-profiles
+        bool hasProfile = false; // --profile NAME
+        QString profileName;
         // A double-dash option given wrongly; process() fails with it.
         QString error;
 
         // Only the actions ask for headless work; "-serial" alone does not.
         bool wantsHeadless() const
         {
-            return hasConfig || revert || dump || hasDiff || !error.isEmpty();
+            return hasConfig || revert || dump || hasDiff || listProfiles || hasProfile
+                || !error.isEmpty();
         }
     };
 
@@ -96,6 +103,8 @@ public:
     // Where -config backs up the base's configuration (default: a BackupStore of the user's
     // data directory); null writes no backup.
     void setBackupStore(BackupStore *store);
+    // Where --list-profiles and --profile look (default: the user's profiles folder).
+    void setProfileStore(ProfileStore *store) { m_profiles = store; }
     // The date written into a dump (default: the time of the dump); for tests.
     void setDumpDate(const QDateTime &date) { m_dumpDate = date; }
 
@@ -117,6 +126,9 @@ private:
     void backUp(const DeviceConfig &config, const QString &serialNumber);
     void dump(const DeviceConfig &config, const QString &serialNumber, const QString &path);
     void diff(const DeviceConfig &config, const ConfigSnapshot &file);
+    void listProfiles();
+    // The file of the profile NAME; throws when there is none or it is broken.
+    QString profilePath(const QString &name);
     void writeOutput(const QByteArray &text);
     QString transferError(const char *prefix, int code) const;
 
@@ -130,4 +142,5 @@ private:
     BackupStore *m_backups = nullptr;
     bool m_backupsChosen = false;
     QDateTime m_dumpDate;
+    ProfileStore *m_profiles = nullptr;
 };

@@ -47,6 +47,10 @@ private Q_SLOTS:
     void dumpAndDiff();
     void failedDumpKeepsThePreviousFile();
     void dumpWithoutBase();
+    void listProfiles();
+    void appliesProfile();
+    void refusedProfiles_data();
+    void refusedProfiles();
 
 private:
     // display false: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed, as under SSH,
@@ -57,6 +61,7 @@ private:
         const QStringList &args, bool display = true, bool unreachableDisplay = false);
     static void addDisplayColumn();
     QString writeFile(const QByteArray &content);
+    void writeProfile(const QString &name, const QByteArray &content);
 
     std::unique_ptr<UsbBaseFixture> m_bus;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -84,6 +89,16 @@ QString TestHeadlessProgram::writeFile(const QByteArray &content)
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
         qWarning("cannot write %s", qPrintable(path));
     return path;
+}
+
+void TestHeadlessProgram::writeProfile(const QString &name, const QByteArray &content)
+{
+    // Where the program looks with XDG_DATA_HOME set as runProgram sets it.
+    const QString folder = m_dir->filePath(QStringLiteral("data/Tavik/BrontelFFB/profiles"));
+    QDir().mkpath(folder);
+    QFile f(folder + QLatin1Char('/') + name + QStringLiteral(".tavconf"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        qWarning("cannot write the profile %s", qPrintable(name));
 }
 
 void TestHeadlessProgram::addDisplayColumn()
@@ -314,6 +329,84 @@ void TestHeadlessProgram::dumpWithoutBase()
     QCOMPARE(o.status, 1);
     QVERIFY2(o.err.contains("No base found"), o.err.constData());
     QVERIFY(!QFile::exists(m_dir->filePath("none.tavconf")));
+}
+
+void TestHeadlessProgram::listProfiles()
+{
+    // No base and no profiles folder: nothing listed, no failure.
+    Outcome o = runProgram({"--list-profiles"}, false);
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    QCOMPARE(o.out, QByteArray());
+
+    writeProfile(QStringLiteral("jet"), R"({"config": {"master_gain": 1}})");
+    writeProfile(QStringLiteral("Default"), R"({"config": {"master_gain": 2}})");
+    writeProfile(QStringLiteral("Apache AH-64"), R"({"config": {"master_gain": 3}})");
+    writeProfile(QStringLiteral("Broken"), "{");
+    o = runProgram({"--list-profiles"}, false);
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    // Sorted, one per line; the broken one listed too, with a warning on standard error.
+    QCOMPARE(o.out, QByteArray("Apache AH-64\nBroken\nDefault\njet\n"));
+    QVERIFY2(o.err.contains("\"Broken\" is broken"), o.err.constData());
+}
+
+void TestHeadlessProgram::appliesProfile()
+{
+    const int first = m_bus->addBase(0x2010, QStringLiteral("TVK-0001"));
+    const int second = m_bus->addBase(0x2011, QStringLiteral("TVK-0042"));
+    QVERIFY(first >= 0 && second >= 0);
+    const QByteArray before = m_bus->activeImage(second);
+    const QByteArray untouched = m_bus->activeImage(first);
+    QByteArray expected = before;
+    expected[kMasterGain] = char(44);
+    writeProfile(
+        QStringLiteral("Ka-50"), R"({"config": {"master_gain": 44}, "programs": ["dcs.exe"]})");
+
+    const Outcome o = runProgram({"--profile", "Ka-50", "-serial", "TVK-0042"}, false);
+    QVERIFY2(o.finished, "the program did not end by itself");
+    QVERIFY2(o.status == 0, o.err.constData());
+    QCOMPARE(m_bus->activeImage(second), expected);
+    QCOMPARE(m_bus->activeImage(first), untouched);
+    // Backed up first, as -config does.
+    const QDir backups(m_dir->filePath(QStringLiteral("data/Tavik/BrontelFFB/backups/TVK-0042")));
+    QCOMPARE(backups.entryList(QDir::Files).size(), 1);
+}
+
+void TestHeadlessProgram::refusedProfiles_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("no such profile") << QStringList {"--profile", "Nobody"}
+                                     << QByteArray("There is no profile named \"Nobody\"");
+    QTest::newRow("broken") << QStringList {"--profile", "Broken"}
+                            << QByteArray("\"Broken\" is broken and was not applied");
+    QTest::newRow("path characters")
+        << QStringList {"--profile", "../profiles/Jet"} << QByteArray("is not a profile's name");
+    QTest::newRow("no name") << QStringList {"--profile"} << QByteArray("--profile needs the name");
+    QTest::newRow("with -config") << QStringList {"--profile", "Jet", "-config", "x.tavconf"}
+                                  << QByteArray("cannot be combined");
+    QTest::newRow("out of range value")
+        << QStringList {"--profile", "Range"} << QByteArray("master_gain");
+}
+
+void TestHeadlessProgram::refusedProfiles()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, message);
+    const int base = m_bus->addBase(0x2010, QStringLiteral("TVK-0001"));
+    QVERIFY(base >= 0);
+    const QByteArray before = m_bus->activeImage(base);
+    writeProfile(QStringLiteral("Jet"), R"({"config": {"master_gain": 4}})");
+    writeProfile(QStringLiteral("Broken"), R"({"config": {"master_gain": "loud"}})");
+    writeProfile(QStringLiteral("Range"), R"({"config": {"master_gain": 4096}})");
+
+    const Outcome o = runProgram(args, false);
+    QVERIFY2(o.finished, "the program did not end by itself");
+    QCOMPARE(o.status, 1);
+    QVERIFY2(o.err.contains(message), o.err.constData());
+    QCOMPARE(m_bus->activeImage(base), before);
+    for (const auto &r : m_bus->vendorRequests(base))
+        QCOMPARE(int(r.requestType), 0xC0);
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessProgram)
