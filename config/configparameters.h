@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configkind.h"
+#include "paramid.h"
 
 #include <QMetaMethod>
 #include <QString>
@@ -10,11 +11,14 @@
 class DeviceConfig;
 
 constexpr int kConfigParameterCount = 181;
+static_assert(
+    paramIndex(ParamId::Count) == kConfigParameterCount, "ParamId follows parameters.def");
 
 // One firmware parameter, as listed in parameters.def.
 struct ConfigParameter
 {
     int index; // position in declaration order, 0..180
+    ParamId id;
     const char *name; // property name, also the JSON key
     ConfigKind kind;
     int offset; // first byte in the configuration image
@@ -32,6 +36,8 @@ struct ConfigParameter
 const std::array<ConfigParameter, kConfigParameterCount> &configParameters();
 // By index; index must be in 0..kConfigParameterCount-1.
 const ConfigParameter &configParameter(int index);
+// By typed id.
+const ConfigParameter &configParameter(ParamId id);
 // By name; nullptr when there is no such parameter.
 const ConfigParameter *findConfigParameter(const QString &name);
 const ConfigParameter *findConfigParameter(const char *name);

@@ -42,6 +42,8 @@ void TestConfigRecord::table()
     QSet<QString> names;
     for (const ConfigParameter &p : configParameters()) {
         QCOMPARE(&configParameter(p.index), &p);
+        QCOMPARE(paramIndex(p.id), p.index);
+        QCOMPARE(&configParameter(p.id), &p);
         QVERIFY2(!names.contains(p.name), p.name);
         names.insert(p.name);
         const QMetaProperty prop
@@ -57,6 +59,10 @@ void TestConfigRecord::table()
         QCOMPARE(findConfigParameter(p.name), &p);
     }
     QCOMPARE(findConfigParameter("no_such_parameter"), nullptr);
+    // Typed ids name the same rows as their names.
+    QCOMPARE(configParameter(ParamId::x_input_invert).name, "x_input_invert");
+    QCOMPARE(configParameter(ParamId::master_gain).name, "master_gain");
+    QCOMPARE(configParameter(ParamId::pot_2_cal_max).name, "pot_2_cal_max");
     QCOMPARE(findConfigParameter(static_cast<const char *>(nullptr)), nullptr);
     // Signals first, then the slots, in declaration order.
     const int firstSignal = mo.indexOfSignal("x_input_invertChanged(uint8_t)");
