@@ -385,9 +385,9 @@ void MainWindow::restoreWindowSettings()
     const QVariant geometry = settings.value(kGeometryKey, QByteArray());
     const QVariant state = settings.value(kWindowStateKey, QByteArray());
     const bool geometryRestored
-        = geometry.type() == QVariant::ByteArray && restoreGeometry(geometry.toByteArray());
+        = geometry.userType() == QMetaType::QByteArray && restoreGeometry(geometry.toByteArray());
     const bool stateRestored
-        = state.type() == QVariant::ByteArray && restoreState(state.toByteArray(), 0);
+        = state.userType() == QMetaType::QByteArray && restoreState(state.toByteArray(), 0);
     if (!geometryRestored && !stateRestored)
         adjustSize();
 }

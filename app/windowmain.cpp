@@ -2,6 +2,7 @@
 #include "datapacket.h"
 #include "deviceconfig.h"
 #include "effectlistmodel.h"
+#include "highdpi.h"
 #include "mainwindow.h"
 #include "tavikcomm.h"
 #include "terminationsignals.h"
@@ -58,7 +59,7 @@ int runWindow(int argc, char **argv)
     // own setting wins.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    HighDpi::scaleByWholeFactors();
     QApplication app(argc, argv);
     Startup::setIdentity();
 
@@ -130,7 +131,7 @@ __attribute__((visibility("default"))) int tavik_window_main(int argc, char **ar
 __attribute__((visibility("default"))) void tavik_show_command_line_error(
     int argc, char **argv, const char *message)
 {
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    HighDpi::scaleByWholeFactors();
     QApplication app(argc, argv);
     Startup::setIdentity();
     QMessageBox::critical(nullptr, QStringLiteral("Commandline Processing Error"),

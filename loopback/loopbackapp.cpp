@@ -1,6 +1,7 @@
 #include "loopbackapp.h"
 
 #include "displayprobe.h"
+#include "highdpi.h"
 #include "loopbacklibraries.h"
 #include "loopbacklog.h"
 #include "loopbacktray.h"
@@ -62,7 +63,7 @@ int run(int argc, char **argv, const QString &packageVersion)
         return 1;
     }
 
-    QApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    HighDpi::keepDevicePixels();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BrontelLoopback"));
     QApplication::setOrganizationName(QStringLiteral("Tavik"));

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace QtCharts;
-
 namespace {
 
 constexpr int kPlotSize = 120;

@@ -3,6 +3,8 @@
 // spring as a ring and the output force as an arrow from the middle, on a grid spanning
 // -1..+1 on both axes. A positive y is drawn below the centre.
 
+#include "chartsnamespace.h"
+
 #include <QBrush>
 #include <QChartView>
 #include <QGraphicsItem>
@@ -58,7 +60,7 @@ private:
     double m_headSize;
 };
 
-class AxisView : public QtCharts::QChartView
+class AxisView : public QChartView
 {
     Q_OBJECT
 
@@ -100,8 +102,8 @@ private:
     void apply();
     void renderGrid();
 
-    QtCharts::QChart *m_chart = nullptr;
-    QtCharts::QAbstractSeries *m_series = nullptr;
+    QChart *m_chart = nullptr;
+    QAbstractSeries *m_series = nullptr;
     Arrow *m_arrow = nullptr;
     CircleItem *m_dot = nullptr;
     CircleItem *m_ring = nullptr;

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace QtCharts;
-
 namespace {
 // Limits v to lo..hi; when the bounds cross, hi wins so points never leave the frame.
 double bounded(double v, double lo, double hi)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chartsnamespace.h"
 #include "configtypes.h"
 
 #include <QChartView>
@@ -15,7 +16,7 @@ class FramePacer;
 // the mouse: drag a point, double-click to add one, right-click to remove one. The curve is two
 // series, the positive side (x >= 0) and the negative side (x <= 0), each ordered from the origin
 // outward. User edits publish the whole curve, as points and as a DeviceMappingData record.
-class MappingChart : public QtCharts::QChartView
+class MappingChart : public QChartView
 {
     Q_OBJECT
     Q_PROPERTY(bool symmetric READ symmetric WRITE setSymmetric)
@@ -76,17 +77,17 @@ private:
     static QList<QPointF> defaultPositive();
     static QList<QPointF> defaultNegative();
     static int combinedCount(int negativeCount, int positiveCount);
-    int hitIndex(const QtCharts::QLineSeries *series, const QPointF &value) const;
+    int hitIndex(const QLineSeries *series, const QPointF &value) const;
     void dragTo(const QPointF &value);
     void insertPoint(const QPointF &value);
     // Publishes after a user edit of `edited` (null: nothing is mirrored).
-    void publish(QtCharts::QLineSeries *edited);
+    void publish(QLineSeries *edited);
     void moveMarker();
 
-    QtCharts::QChart *m_chart;
-    QtCharts::QLineSeries *m_positive;
-    QtCharts::QLineSeries *m_negative;
-    QtCharts::QLineSeries *m_marker;
+    QChart *m_chart;
+    QLineSeries *m_positive;
+    QLineSeries *m_negative;
+    QLineSeries *m_marker;
     FramePacer *m_markerPacer;
     int m_dragIndex = 0;
     bool m_dragging = false;

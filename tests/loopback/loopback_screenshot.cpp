@@ -3,6 +3,7 @@
 #include "mockbase.h"
 #include "virtualstick.h"
 
+#include "highdpi.h"
 #include "loopbacklibraries.h"
 #include "mainwindow.h"
 
@@ -35,7 +36,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qputenv("SDL_VIDEODRIVER", "dummy");
     qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    HighDpi::keepDevicePixels();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavik"));
     QApplication::setApplicationName(QStringLiteral("BrontelLoopback"));
