@@ -20,4 +20,18 @@ endif()
 # folder's scope.
 macro(tavik_find_qt)
   find_package(Qt${TAVIK_QT_VERSION} ${TAVIK_QT_MINIMUM} REQUIRED COMPONENTS ${ARGN})
+  if(TARGET Qt6::Test)
+    tavik_drop_testcase_dirs()
+  endif()
 endmacro()
+
+# Qt 6's Test module defines each test's own build and source folders (for QFINDTESTDATA, which
+# no test here uses), so no two test folders could share the tests' precompiled header. Without
+# them QtTest behaves as under Qt 5.
+function(tavik_drop_testcase_dirs)
+  get_target_property(defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+  if(defs)
+    list(FILTER defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${defs}")
+  endif()
+endfunction()

@@ -86,10 +86,14 @@ void registerConfigMetaTypes()
     qRegisterMetaType<DeviceMappingData>("DeviceMappingData");
     qRegisterMetaType<DeviceName>("DeviceName");
     qRegisterMetaType<ButtonMapping>("ButtonMapping");
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 finds a type's operator== and operator<< by itself; Qt 5 compares and prints
+    // variants of these types only when told.
     QMetaType::registerEqualsComparator<DeviceMappingData>();
     QMetaType::registerEqualsComparator<DeviceName>();
     QMetaType::registerEqualsComparator<ButtonMapping>();
     QMetaType::registerDebugStreamOperator<DeviceMappingData>();
     QMetaType::registerDebugStreamOperator<DeviceName>();
     QMetaType::registerDebugStreamOperator<ButtonMapping>();
+#endif
 }
