@@ -21,8 +21,28 @@ function(tavik_add_test)
   endif()
   # The long tests (those given a longer time-out) start first under ctest -j, so that a
   # clean run (no cost data yet) does not end with one long test running alone.
+  # Every test runs with HOME and the XDG homes in a scratch folder of the build tree that must
+  # stay empty (see tavik_add_test_home_check): a test that writes settings, backups or anything
+  # else outside its own temporary folders fails the run instead of touching the user's files.
+  # Caches of the system's libraries (fonts) go to a folder nobody checks.
+  set(home "${TAVIK_TEST_HOME}")
+  set(homes "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     COST ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TAVIK_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+    FIXTURES_REQUIRED tavik_test_home
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TAVIK_BUILD_DIR=${CMAKE_BINARY_DIR};${homes};${T_ENV}")
+endfunction()
+
+set(TAVIK_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
+
+# The fixture round every test: empties the scratch home before the first test and fails after
+# the last one if anything appeared in it. ctest runs it with any selection of tests (-R).
+function(tavik_add_test_home_check)
+  add_test(NAME tavik_test_home_prepare COMMAND ${CMAKE_COMMAND} -DHOME_DIR=${TAVIK_TEST_HOME}
+           -DMODE=prepare -P ${PROJECT_SOURCE_DIR}/cmake/TavikTestHome.cmake)
+  add_test(NAME tavik_test_home_check COMMAND ${CMAKE_COMMAND} -DHOME_DIR=${TAVIK_TEST_HOME}
+           -DMODE=check -P ${PROJECT_SOURCE_DIR}/cmake/TavikTestHome.cmake)
+  set_tests_properties(tavik_test_home_prepare PROPERTIES FIXTURES_SETUP tavik_test_home)
+  set_tests_properties(tavik_test_home_check PROPERTIES FIXTURES_CLEANUP tavik_test_home)
 endfunction()

@@ -22,6 +22,7 @@
 #include "tavikcomm.h"
 #include "telemetrydriver.h"
 #include "undohistory.h"
+#include "windowrig.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -42,40 +43,19 @@ using testsupport::TelemetryDriver;
 
 namespace {
 
-struct Rig
+struct Rig : testsupport::WindowRig
 {
-    DataPacket data;
-    DeviceConfig config;
-    EffectListModel effects;
-    TavikComm comm {&config, &data, &effects};
-    SimulatedBase sim;
-    std::unique_ptr<MainWindow> window;
     ButtonMappingTab *tab = nullptr;
-    int configsReceived = 0;
 
     Rig()
     {
-        QObject::connect(&comm, &TavikComm::configReceived, [this] { ++configsReceived; });
-        sim.setSeed(7);
-        sim.setTelemetryRate(50);
-        window = std::make_unique<MainWindow>(&config, &comm, &data, &effects);
         tab = window->findChild<ButtonMappingTab *>();
-        window->findChild<QTabWidget *>(QStringLiteral("tabWidget"))
-            ->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tab_mapping")));
-        window->show();
+        WindowRig::find<QTabWidget>("tabWidget")
+            ->setCurrentWidget(WindowRig::find<QWidget>("tab_mapping"));
         QApplication::setActiveWindow(window.get());
     }
 
-    bool connect()
-    {
-        QString slave;
-        if (!sim.open(&slave))
-            return false;
-        comm.setPortOverride(slave);
-        comm.start();
-        return QTest::qWaitFor([this] { return comm.isConnected(); }, 5000)
-            && QTest::qWaitFor([this] { return configsReceived > 0; }, 5000);
-    }
+    bool connect() { return connectAndWaitForConfig(); }
 
     BtnMapWidget *tile(int n) const { return tab->tile(n); }
     QLineEdit *field(int n) const
@@ -86,17 +66,12 @@ struct Rig
     {
         return tile(n)->findChild<QPushButton *>(QLatin1String(name));
     }
-    QPushButton *find(const char *name) const
-    {
-        return window->findChild<QPushButton *>(QLatin1String(name));
-    }
-    QString message() const { return window->statusBar()->currentMessage(); }
+    QPushButton *find(const char *name) const { return WindowRig::find<QPushButton>(name); }
     ModifiedMarkers *markers() const { return window->findChild<ConfigSafety *>()->markers(); }
     QString mappingTitle() const
     {
-        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-        return tabs->tabText(
-            tabs->indexOf(window->findChild<QWidget *>(QStringLiteral("tab_mapping"))));
+        auto *tabs = WindowRig::find<QTabWidget>("tabWidget");
+        return tabs->tabText(tabs->indexOf(WindowRig::find<QWidget>("tab_mapping")));
     }
     // The frame drawn round a marked tile, or null.
     QWidget *outline(int n) const
@@ -168,19 +143,12 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ModalAnswerer> answerer;
-    QTemporaryDir settingsHome;
+    testsupport::WindowTestHome home;
 };
 
 void TestButtonMappingTab::initTestCase()
 {
-    QVERIFY(settingsHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome.path()));
-    // The window backs up the first configuration it receives: never into the user's folder.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(settingsHome.filePath(QStringLiteral("data"))));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavik"));
-    QCoreApplication::setApplicationName(QStringLiteral("BrontelFFB-test"));
-    registerConfigMetaTypes();
-    initConfiguratorResources();
+    QVERIFY(home.setUp(QStringLiteral("BrontelFFB-test")));
 }
 
 void TestButtonMappingTab::init()

@@ -28,6 +28,7 @@
 #include "simulatedbase.h"
 #include "tavikcomm.h"
 #include "undohistory.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -54,53 +55,16 @@
 
 namespace {
 
-struct Rig
+struct Rig : testsupport::WindowRig
 {
-    DataPacket data;
-    DeviceConfig config;
-    EffectListModel effects;
-    TavikComm comm {&config, &data, &effects};
-    SimulatedBase sim;
-    std::unique_ptr<MainWindow> window;
-    int configsReceived = 0;
-    int configsConsumed = 0;
-
     Rig()
+        : WindowRig(11, 20)
     {
-        QObject::connect(&comm, &TavikComm::configReceived, [this] { ++configsReceived; });
-        sim.setSeed(11);
-        sim.setTelemetryRate(20);
-        window = std::make_unique<MainWindow>(&config, &comm, &data, &effects);
-        window->show();
-    }
-    ~Rig() { window.reset(); }
-
-    bool connect()
-    {
-        QString slave;
-        if (!sim.open(&slave))
-            return false;
-        comm.setPortOverride(slave);
-        comm.start();
-        return QTest::qWaitFor([this] { return comm.isConnected(); }, 5000);
-    }
-    bool waitForConfig()
-    {
-        if (!QTest::qWaitFor([this] { return configsReceived > configsConsumed; }, 5000))
-            return false;
-        configsConsumed = configsReceived;
-        return true;
-    }
-    template<typename T> T *find(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
     }
     ConfigSafety *safety() const { return window->findChild<ConfigSafety *>(); }
     BackupStore &store() const { return safety()->store(); }
     QString serial() const { return comm.serialNumber(); }
     QVector<BackupStore::Entry> backups() const { return store().list(serial()); }
-    QString message() const { return window->statusBar()->currentMessage(); }
-    int received(uint8_t type) const { return sim.model().receivedCount(type); }
     // Changes master_gain on the base itself and lets the window read it back.
     bool changeOnTheBase(int gain)
     {
@@ -193,19 +157,13 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ModalAnswerer> answerer;
-    QTemporaryDir home;
+    testsupport::WindowTestHome home;
 };
 
 void TestConfigSafety::initTestCase()
 {
-    QVERIFY(home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavik"));
-    QCoreApplication::setApplicationName(QStringLiteral("BrontelFFB-test"));
+    QVERIFY(home.setUp(QStringLiteral("BrontelFFB-test")));
     QVERIFY(BackupStore::defaultRoot().startsWith(home.path()));
-    registerConfigMetaTypes();
-    initConfiguratorResources();
 }
 
 void TestConfigSafety::init()

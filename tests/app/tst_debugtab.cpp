@@ -19,6 +19,7 @@
 #include "modalanswerer.h"
 #include "simulatedbase.h"
 #include "tavikcomm.h"
+#include "windowrig.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -94,41 +95,17 @@ protected:
 
 // The program's process-wide objects, the simulated base (no telemetry or effects of its
 // own unless a test asks) and the window.
-struct Rig
+struct Rig : testsupport::WindowRig
 {
-    DataPacket data;
-    DeviceConfig config;
-    EffectListModel effects;
-    TavikComm comm {&config, &data, &effects};
-    SimulatedBase sim;
-    std::unique_ptr<MainWindow> window;
-    int configs = 0;
-
     explicit Rig(int telemetryRate = 0)
+        : WindowRig(3, telemetryRate, false)
     {
-        sim.setSeed(3);
-        sim.setTelemetryRate(telemetryRate);
         sim.model().setEffectsEnabled(false);
-        QObject::connect(&comm, &TavikComm::configReceived, [this] { ++configs; });
-        window = std::make_unique<MainWindow>(&config, &comm, &data, &effects);
-        window->show();
+        makeWindow();
         effects.startExpiryTimer();
     }
-    ~Rig() { window.reset(); }
 
-    bool connect()
-    {
-        QString slave;
-        if (!sim.open(&slave))
-            return false;
-        comm.setPortOverride(slave);
-        comm.start();
-        return QTest::qWaitFor([this] { return comm.isConnected() && configs > 0; }, 5000);
-    }
-    template<typename T> T *find(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
+    bool connect() { return connectAndWaitForConfig(); }
     DebugConsole *console() const { return window->debugConsole(); }
     LivePanel *panel() const { return window->livePanel(); }
     QTextBrowser *text() const { return find<QTextBrowser>("debug_text"); }
@@ -193,17 +170,12 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ModalAnswerer> answerer;
-    QTemporaryDir settingsHome;
+    testsupport::WindowTestHome home;
 };
 
 void TestDebugTab::initTestCase()
 {
-    QVERIFY(settingsHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome.path()));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavik"));
-    QCoreApplication::setApplicationName(QStringLiteral("BrontelFFB-debugtab-test"));
-    registerConfigMetaTypes();
-    initConfiguratorResources();
+    QVERIFY(home.setUp(QStringLiteral("BrontelFFB-debugtab-test")));
 }
 
 void TestDebugTab::init()
@@ -350,7 +322,8 @@ void TestDebugTab::spiReadShowsRows()
         rig.text()->clear();
         rig.sim.clearReceivedPayloads();
         rig.run(QStringLiteral("spi_rd 20"));
-        QCOMPARE(rig.received(wire::MsgSpiRead).value(0), bytes({18, 20, 3}));
+        // The base reads the request from its pty in the event loop: wait for it.
+        QTRY_COMPARE(rig.received(wire::MsgSpiRead).value(0), bytes({18, 20, 3}));
         lines = rig.text()->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QVERIFY2(lines.size() >= 3, qPrintable(rig.text()->toPlainText()));

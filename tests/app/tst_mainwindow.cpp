@@ -16,6 +16,7 @@
 #include "simulatedbase.h"
 #include "tavikcomm.h"
 #include "telemetryring.h"
+#include "windowrig.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -35,59 +36,9 @@ namespace {
 
 const QString kTitle = QString::fromLatin1(MainWindow::kTitle);
 
-// The process-wide objects of the program, made per test, and the simulated base.
-struct Rig
+struct Rig : testsupport::WindowRig
 {
-    DataPacket data;
-    DeviceConfig config;
-    EffectListModel effects;
-    TavikComm comm {&config, &data, &effects};
-    SimulatedBase sim;
-    std::unique_ptr<MainWindow> window;
-
-    int configsReceived = 0;
-    int configsConsumed = 0;
-
-    Rig()
-    {
-        QObject::connect(&comm, &TavikComm::configReceived, [this] { ++configsReceived; });
-        sim.setSeed(7);
-        sim.setTelemetryRate(50);
-        window = std::make_unique<MainWindow>(&config, &comm, &data, &effects);
-        window->show();
-    }
-    ~Rig() { window.reset(); }
-
-    // The window is pointed at a link in a directory of this rig's own: once the simulator
-    // closes, the link goes, so the window's retries can never open a pty number that another
-    // test running at the same time has taken over meanwhile.
-    QTemporaryDir linkDir;
-
-    bool connect()
-    {
-        const QString link = linkDir.filePath(QStringLiteral("base"));
-        if (!linkDir.isValid() || !sim.open() || !sim.setLink(link))
-            return false;
-        comm.setPortOverride(link);
-        comm.start();
-        return QTest::qWaitFor([this] { return comm.isConnected(); }, 5000);
-    }
-    // Waits for the next configuration image from the base to reach the record.
-    bool waitForConfig()
-    {
-        if (!QTest::qWaitFor([this] { return configsReceived > configsConsumed; }, 5000))
-            return false;
-        configsConsumed = configsReceived;
-        return true;
-    }
-
-    template<typename T> T *find(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
-    QString message() const { return window->statusBar()->currentMessage(); }
     QString label() const { return window->statusLabelWidget()->text(); }
-    int received(uint8_t type) const { return sim.model().receivedCount(type); }
 };
 
 // Chooses a file in a (non-native) file dialog as if typed. QFileDialog::selectFile leaves the
@@ -149,22 +100,12 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ModalAnswerer> m_answerer;
-    // This run's own settings store: another run of this test at the same time must not share
-    // the window settings or the display names.
-    QTemporaryDir m_settingsHome;
+    testsupport::WindowTestHome m_home;
 };
 
 void TestMainWindow::initTestCase()
 {
-    QVERIFY(m_settingsHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settingsHome.path()));
-    // The window backs up every base's first configuration; keep those out of the user's data.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_settingsHome.filePath(QStringLiteral("data"))));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavik"));
-    QCoreApplication::setApplicationName(QStringLiteral("BrontelFFB-test"));
-    QVERIFY(QSettings().fileName().startsWith(m_settingsHome.path()));
-    registerConfigMetaTypes();
-    initConfiguratorResources();
+    QVERIFY(m_home.setUp(QStringLiteral("BrontelFFB-test")));
 }
 
 void TestMainWindow::init()

@@ -10,6 +10,7 @@
 #include "portproblemnotice.h"
 #include "simulatedbase.h"
 #include "tavikcomm.h"
+#include "windowrig.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -40,13 +41,12 @@ private Q_SLOTS:
     void otherFailuresShowNothing();
 
 private:
-    QTemporaryDir m_home;
+    testsupport::WindowTestHome m_home;
 };
 
 void TestPortProblem::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path()));
+    QVERIFY(m_home.setUp(QStringLiteral("BrontelFFB-portproblem-test")));
     qRegisterMetaType<SerialPortManager::OpenProblem>();
 }
 

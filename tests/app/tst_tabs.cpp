@@ -26,6 +26,7 @@
 #include "spinboxslider.h"
 #include "tavikcomm.h"
 #include "unsentchanges.h"
+#include "windowrig.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -49,52 +50,18 @@
 
 namespace {
 
-struct Rig
+struct Rig : testsupport::WindowRig
 {
-    DataPacket data;
-    DeviceConfig config;
-    EffectListModel effects;
-    TavikComm comm {&config, &data, &effects};
-    SimulatedBase sim;
-    std::unique_ptr<MainWindow> window;
-    int configsReceived = 0;
-    int configsConsumed = 0;
-
     explicit Rig(bool build = true)
+        : WindowRig(11, 20, false)
     {
-        QObject::connect(&comm, &TavikComm::configReceived, [this] { ++configsReceived; });
-        sim.setSeed(11);
-        sim.setTelemetryRate(20);
         if (build)
             makeWindow();
     }
-    ~Rig() { window.reset(); }
-
-    void makeWindow()
-    {
-        window = std::make_unique<MainWindow>(&config, &comm, &data, &effects);
-        window->resize(1215, 1000);
-        window->show();
-    }
-    bool connect()
-    {
-        QString slave;
-        if (!sim.open(&slave))
-            return false;
-        comm.setPortOverride(slave);
-        comm.start();
-        return QTest::qWaitFor([this] { return comm.isConnected(); }, 5000);
-    }
-    bool waitForConfig()
-    {
-        if (!QTest::qWaitFor([this] { return configsReceived > configsConsumed; }, 5000))
-            return false;
-        configsConsumed = configsReceived;
-        return true;
-    }
+    void makeWindow() { WindowRig::makeWindow(QSize(1215, 1000)); }
     template<typename T> T *find(const char *name) const
     {
-        auto *w = window->findChild<T *>(QLatin1String(name));
+        auto *w = WindowRig::find<T>(name);
         if (!w)
             qWarning("no %s", name);
         return w;
@@ -107,7 +74,6 @@ struct Rig
         auto *tabs = find<QTabWidget>("tabWidget");
         tabs->setCurrentWidget(find<QWidget>(name));
     }
-    int received(uint8_t type) const { return sim.model().receivedCount(type); }
 };
 
 // Types a value into a spin box as a user would.
@@ -222,17 +188,12 @@ private:
 
     std::unique_ptr<Rig> m_shared;
     std::unique_ptr<ModalAnswerer> answerer;
-    QTemporaryDir settingsHome;
+    testsupport::WindowTestHome home;
 };
 
 void TestTabs::initTestCase()
 {
-    QVERIFY(settingsHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome.path()));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavik"));
-    QCoreApplication::setApplicationName(QStringLiteral("BrontelFFB-tabs-test"));
-    registerConfigMetaTypes();
-    initConfiguratorResources();
+    QVERIFY(home.setUp(QStringLiteral("BrontelFFB-tabs-test")));
 }
 
 void TestTabs::init()
