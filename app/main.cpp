@@ -5,16 +5,25 @@
 #include "windowmodule.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 
 // -config FILE / -revert. Runs under a core application, so that it works over SSH, from
 // cron or a service, and starts without the widget libraries; the message box is loaded
 // only when someone can see it.
-int runCommandLine(int argc, char **argv, bool displayReal)
+int runCommandLine(int argc, char **argv, const QStringList &arguments, bool displayReal)
 {
+    // A successful run from a script stays quiet: the diagnostic lines only on request
+    // (QT_LOGGING_RULES, read after these rules, still wins).
+    if (!Startup::verbose(arguments))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+
     QString failure;
+    int status = Startup::kExitFailure;
     {
         QCoreApplication app(argc, argv);
         Startup::setIdentity();
@@ -28,12 +37,16 @@ int runCommandLine(int argc, char **argv, bool displayReal)
             failure = QStringLiteral("tavik-configurator: nothing to do");
         } catch (const QString &message) {
             failure = message;
+            if (headless.exitCode() != 0)
+                status = headless.exitCode();
         }
     }
     QTextStream(stderr) << failure << (failure.endsWith(QLatin1Char('\n')) ? "" : "\n");
-    if (displayReal)
+    // The box is for a start from the desktop, where standard error goes nowhere anyone
+    // reads; a terminal (or --no-dialog) has the message already and must not wait on a click.
+    if (displayReal && !Startup::noDialog(arguments) && !isatty(STDERR_FILENO))
         WindowModule::showCommandLineError(argc, argv, failure);
-    return 1;
+    return status;
 }
 
 } // namespace
@@ -49,9 +62,15 @@ int main(int argc, char **argv)
     case Startup::Road::Version:
         QTextStream(stdout) << Startup::versionText(QStringLiteral(TAVIK_PACKAGE_VERSION));
         return 0;
+    case Startup::Road::Refused:
+        QTextStream(stderr) << "tavik-configurator: " << Startup::refusal(arguments)
+                            << "\nSee tavik-configurator --help.\n";
+        return Startup::kExitUsage;
     default:
         break;
     }
+    for (const QString &warning : Startup::ignoredOptions(arguments))
+        QTextStream(stderr) << "tavik-configurator: warning: " << warning << '\n';
 
     // Decided before any application object exists: a widget application without a display
     // aborts the process inside Qt.
@@ -64,6 +83,6 @@ int main(int argc, char **argv)
         return 1;
     }
     if (road.road == Startup::Road::CommandLine)
-        return runCommandLine(argc, argv, display == DisplayProbe::Display::Real);
+        return runCommandLine(argc, argv, arguments, display == DisplayProbe::Display::Real);
     return WindowModule::runWindow(argc, argv);
 }

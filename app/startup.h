@@ -34,6 +34,7 @@ struct Options
 enum class Road {
     Help, // --help: usage text on standard output, status 0
     Version, // --version
+    Refused, // an unknown double-dash option or one without its value: status 2
     // -config FILE, -revert, --profile NAME, --list-profiles, --dump, --diff: USB only (or no
     // device at all), messages on standard error
     CommandLine,
@@ -52,6 +53,42 @@ struct RoadRule
 // matches. A new road is one more row.
 extern const RoadRule kRoadRules[];
 extern const std::size_t kRoadRuleCount;
+
+// Exit statuses of the program (the command line's are listed in --help).
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoBackup = 4;
+
+// Every option the program takes, for the refusal of unknown ones and for --help. Whoever
+// adds an option adds its row here.
+enum class OptionValue {
+    None,
+    Required, // the next argument, whatever it looks like
+    Optional, // the next argument unless it starts with a dash ("-" alone is a value)
+};
+enum class OptionGroup { Window, CommandLine, Any, Qt };
+struct OptionSpec
+{
+    const char *name;
+    const char *alias; // a short form, or nullptr
+    OptionValue value;
+    const char *valueName;
+    OptionGroup group;
+    // Shown by --help, wrapped by hand; lines after the first are continued below it.
+    const char *help;
+};
+extern const OptionSpec kOptions[];
+extern const std::size_t kOptionCount;
+
+// Why the arguments are refused (an unknown double-dash option, a double-dash option
+// without its value), or empty when they are not.
+QString refusal(const QStringList &arguments);
+// Warnings about options the program ignores ("-config" or "-serial" without a value).
+QStringList ignoredOptions(const QStringList &arguments);
+// -v or --verbose: the command line's diagnostic lines go to standard error.
+bool verbose(const QStringList &arguments);
+// --no-dialog: a command-line failure is printed only, never shown in a box.
+bool noDialog(const QStringList &arguments);
 
 // The arguments as main() received them, in the local 8-bit encoding.
 QStringList arguments(int argc, char **argv);

@@ -65,6 +65,12 @@ private Q_SLOTS:
     void displayAvailability();
     void roads_data();
     void roads();
+    void refusal_data();
+    void refusal();
+    void ignoredOptionsWarn_data();
+    void ignoredOptionsWarn();
+    void helpListsEveryOption();
+    void refusedOptionOpensNoWindow();
     void terminationSignalSavesWindowSettings_data();
     void terminationSignalSavesWindowSettings();
 
@@ -372,6 +378,114 @@ void TestStartup::roads_data()
     QTest::newRow("revert as serial") << QStringList {"-serial", "-revert"} << window << true;
     QTest::newRow("window options") << QStringList {"--port", "/dev/null"} << window << true;
     QTest::newRow("case matters") << QStringList {"-Revert"} << window << true;
+    const int refused = int(Startup::Road::Refused);
+    QTest::newRow("typo") << QStringList {"--dunp"} << refused << false;
+    QTest::newRow("typo beside an action") << QStringList {"-revert", "--dunp"} << refused << false;
+    QTest::newRow("help wins over a typo") << QStringList {"--dunp", "--help"} << help << false;
+    QTest::newRow("Qt's option") << QStringList {"-platform", "offscreen"} << window << true;
+    QTest::newRow("Qt's option, two dashes")
+        << QStringList {"--platform", "offscreen", "-revert"} << line << false;
+}
+
+void TestStartup::refusal_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    QTest::newRow("nothing") << QStringList {} << QString();
+    QTest::newRow("every kind of value") << QStringList {"--port", "--x", "--tab", "debug",
+        "--dump", "-", "--screenshot-wait", "-5", "-config", "--y", "-serial", "--z", "-style",
+        "fusion"} << QString();
+    QTest::newRow("dump without file") << QStringList {"--dump", "--no-backup"} << QString();
+    QTest::newRow("others' options") << QStringList {"--profile", "evening", "--list-profiles",
+        "--tray", "--appearance", "dark", "-v", "--verbose", "--no-dialog"}
+                                     << QString();
+    QTest::newRow("Qt's own with two dashes")
+        << QStringList {"--style", "fusion", "--reverse", "--platform", "offscreen"} << QString();
+    QTest::newRow("single-dash words are left alone")
+        << QStringList {"-x", "-", "file", "-Config"} << QString();
+    QTest::newRow("end of options") << QStringList {"--"} << QString();
+    QTest::newRow("typo") << QStringList {"--tab", "debug", "--dunp"}
+                          << QStringLiteral("unknown option --dunp");
+    QTest::newRow("value with equals")
+        << QStringList {"--diff=FILE"}
+        << QStringLiteral(
+               "unknown option --diff=FILE (give the value as the next argument: --diff FILE)");
+    QTest::newRow("unknown with equals")
+        << QStringList {"--colour=red"} << QStringLiteral("unknown option --colour=red");
+    QTest::newRow("value missing")
+        << QStringList {"--port"} << QStringLiteral("option --port needs a value: --port PATH");
+    QTest::newRow("case matters") << QStringList {"--Help"}
+                                  << QStringLiteral("unknown option --Help");
+    QTest::newRow("value of -config is no option")
+        << QStringList {"-config", "--help-me"} << QString();
+}
+
+void TestStartup::refusal()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    args.prepend(QStringLiteral("tavik-configurator"));
+    QCOMPARE(Startup::refusal(args), message);
+}
+
+void TestStartup::ignoredOptionsWarn_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("config last") << QStringList {"-serial", "X",
+        "-config"} << QStringLiteral("-config without a file is ignored (-config FILE)");
+    QTest::newRow("serial last") << QStringList {"-revert",
+        "-serial"} << QStringLiteral("-serial without a serial number is ignored (-serial NUMBER)");
+    QTest::newRow("config taken as the serial") << QStringList {"-serial", "-config"} << QString();
+    QTest::newRow("both with values") << QStringList {"-serial", "X", "-config", "f"} << QString();
+    QTest::newRow("nothing") << QStringList {} << QString();
+}
+
+void TestStartup::ignoredOptionsWarn()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, warning);
+    args.prepend(QStringLiteral("tavik-configurator"));
+    const QStringList warnings = Startup::ignoredOptions(args);
+    QCOMPARE(warnings.join(QLatin1Char('\n')), warning);
+}
+
+void TestStartup::helpListsEveryOption()
+{
+    const QString help = Startup::usageText();
+    for (std::size_t i = 0; i < Startup::kOptionCount; ++i) {
+        const Startup::OptionSpec &o = Startup::kOptions[i];
+        if (o.group == Startup::OptionGroup::Qt)
+            continue;
+        QVERIFY2(
+            help.contains(QLatin1String("  ") + QLatin1String(o.alias ? o.alias : o.name)), o.name);
+        QVERIFY2(help.contains(QLatin1String(o.name)), o.name);
+    }
+    for (const char *status : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  "})
+        QVERIFY2(help.contains(QLatin1String(status)), status);
+    for (const QString &line : help.split(QLatin1Char('\n')))
+        QVERIFY2(line.size() < 80, qPrintable(line));
+}
+
+void TestStartup::refusedOptionOpensNoWindow()
+{
+    if (!QFileInfo::exists(programPath()))
+        QSKIP("tavik-configurator not built");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    program.setProcessEnvironment(environment);
+    // A window would keep running; the refusal ends at once, before any application object.
+    program.start(programPath(), {QStringLiteral("--dunp")});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(program.readAllStandardError(),
+        QByteArray("tavik-configurator: unknown option --dunp\nSee tavik-configurator --help.\n"));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("config/Tavik/BrontelFFB.conf"))));
 }
 
 void TestStartup::roads()
