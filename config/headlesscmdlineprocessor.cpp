@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <cstring>
 #include <libusb.h>
+#include <sys/stat.h>
 
 // The wire's request types, as libusb spells them.
 static_assert(wire::kUsbVendorIn
@@ -32,6 +34,37 @@ const QLatin1String kDumpOption("--dump");
 const QLatin1String kDiffOption("--diff");
 const QLatin1String kListProfilesOption("--list-profiles");
 const QLatin1String kProfileOption("--profile");
+const QLatin1String kNoBackupOption("--no-backup");
+
+// Why path cannot be read as a configuration file, or empty. notFound is the text for a
+// path where nothing exists (empty: "Cannot read" with the reason).
+QString fileProblem(const QString &path, const QString &notFound)
+{
+    struct stat st
+    {
+    };
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(native.constData(), &st) != 0) {
+        if (!notFound.isEmpty() && (path.isEmpty() || errno == ENOENT || errno == ENOTDIR))
+            return notFound;
+        return QStringLiteral("Cannot read %1: %2")
+            .arg(path, QString::fromLocal8Bit(strerror(errno)));
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is a folder, not a configuration file").arg(path);
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("%1 is a pipe (FIFO), not a configuration file; save the "
+                              "configuration to a file first")
+            .arg(path);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("%1 is a device, not a configuration file").arg(path);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1 is not a regular file").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+    return QString();
+}
 
 // The double-dash options, scanned after (and apart from) the exact scan of the single-dash
 // ones; arguments that scan took as values are not options here.
@@ -53,7 +86,9 @@ void parseScriptOptions(const QStringList &arguments, const QSet<int> &taken,
         if (taken.contains(i))
             continue;
         const QString &argument = arguments.at(i);
-        if (argument == kDumpOption) {
+        if (argument == kNoBackupOption) {
+            options.noBackup = true;
+        } else if (argument == kDumpOption) {
             if (!options.dump)
                 ++actions;
             options.dump = true;
@@ -184,7 +219,8 @@ QString HeadlessCmdLineProcessor::scriptOptionsHelp()
         "                 (\"name: base -> file\"); exit status 0 when none differs, 3 "
         "otherwise\n"
         "  --list-profiles  print the names of the profiles, one per line\n"
-        "  --profile NAME   apply the profile NAME to the base as -config applies a file\n");
+        "  --profile NAME   apply the profile NAME to the base as -config applies a file\n"
+        "  --no-backup    let -config write the base even when no backup was saved\n");
 }
 
 bool HeadlessCmdLineProcessor::qualifies(const UsbTransport::DeviceDescriptor &descriptor)
@@ -244,13 +280,21 @@ bool HeadlessCmdLineProcessor::process(const Options &options)
         listProfiles();
         return true;
     }
-    // So does a missing or broken profile, and a missing file, with or without a base.
+    // A missing or broken profile, and a missing or unreadable file, fail before the bus is
+    // searched, with or without a base.
     const QString profileFile = options.hasProfile ? profilePath(options.profileName) : QString();
-    if (options.hasConfig && !QFileInfo(options.configPath).isFile())
-        throw QStringLiteral("The config file could not be found!");
+    if (options.hasConfig) {
+        const QString problem = fileProblem(
+            options.configPath, QStringLiteral("The config file could not be found!"));
+        if (!problem.isEmpty())
+            throw problem;
+    }
     // So does a file to compare with that cannot be read.
     ConfigSnapshot diffFile;
     if (options.hasDiff) {
+        const QString problem = fileProblem(options.diffPath, QString());
+        if (!problem.isEmpty())
+            throw problem;
         const ConfigFileResult read = ConfigSnapshot::fromFile(options.diffPath, &diffFile);
         if (!read)
             throw QStringLiteral("Unable to parse configuration file!\n") + read.error;
@@ -259,8 +303,10 @@ bool HeadlessCmdLineProcessor::process(const Options &options)
     UsbTransport &usb = transport();
     QString skipped;
     QString serial;
-    Handle handle(
-        usb, findDevice(options.hasSerial ? options.serialNumber : QString(), &skipped, &serial));
+    int others = 0;
+    Handle handle(usb,
+        findDevice(
+            options.hasSerial ? options.serialNumber : QString(), &skipped, &serial, &others));
     qDebug("Found usb dev %p", handle.get() >= 0 ? usb.nativeHandle(handle.get()) : nullptr);
     if (handle.get() < 0) {
         QString message = QStringLiteral("No base found");
@@ -270,6 +316,13 @@ bool HeadlessCmdLineProcessor::process(const Options &options)
             message += QStringLiteral(" (%1)").arg(skipped);
         throw message;
     }
+    const QString baseName
+        = serial.isEmpty() ? QStringLiteral("the base") : QStringLiteral("the base %1").arg(serial);
+    if (others > 0)
+        message(QStringLiteral("Using %1; %2 other base(s) attached, choose one with -serial "
+                               "NUMBER")
+                    .arg(baseName)
+                    .arg(others));
 
     std::unique_ptr<DeviceConfig> own;
     DeviceConfig *config = m_config;
@@ -287,18 +340,22 @@ bool HeadlessCmdLineProcessor::process(const Options &options)
     } else if (options.hasConfig || options.hasProfile) {
         const QString &file = options.hasProfile ? profileFile : options.configPath;
         readDeviceConfig(handle.get(), *config);
-        backUp(*config, serial);
+        const QString backup = backUp(*config, serial, options.noBackup);
         writeConfigFile(handle.get(), file, *config);
-        qCInfo(lcHeadless) << "Applied" << file;
+        const QString applied = options.hasProfile
+            ? QStringLiteral("the profile %1").arg(options.profileName)
+            : options.configPath;
+        message(QStringLiteral("Applied %1 to %2").arg(applied, baseName)
+            + (backup.isEmpty() ? QString() : QStringLiteral(" (backup: %1)").arg(backup)));
     } else {
         sendRevert(handle.get());
-        qCInfo(lcHeadless) << "Reverted to the stored configuration";
+        message(QStringLiteral("Reverted %1 to its stored configuration").arg(baseName));
     }
     return true;
 }
 
 int HeadlessCmdLineProcessor::findDevice(
-    const QString &serialNumber, QString *skipped, QString *foundSerial)
+    const QString &serialNumber, QString *skipped, QString *foundSerial, int *others)
 {
     UsbTransport &usb = transport();
     const int count = usb.enumerate();
@@ -317,6 +374,14 @@ int HeadlessCmdLineProcessor::findDevice(
                 throw QStringLiteral("Error:") + QLatin1String(UsbTransport::errorName(handle));
             if (foundSerial)
                 *foundSerial = readSerialNumber(handle, descriptor.serialNumberIndex);
+            // The first stays the choice; the others are counted for the note.
+            if (others) {
+                for (int j = i + 1; j < count; ++j) {
+                    UsbTransport::DeviceDescriptor later;
+                    if (usb.deviceDescriptor(j, &later) >= 0 && qualifies(later))
+                        ++*others;
+                }
+            }
             return handle;
         }
         if (handle < 0) {
@@ -374,8 +439,10 @@ void HeadlessCmdLineProcessor::readDeviceConfig(int handle, DeviceConfig &config
 void HeadlessCmdLineProcessor::writeConfigFile(
     int handle, const QString &path, DeviceConfig &config)
 {
-    if (!QFileInfo(path).isFile())
-        throw QStringLiteral("The config file could not be found!");
+    const QString problem
+        = fileProblem(path, QStringLiteral("The config file could not be found!"));
+    if (!problem.isEmpty())
+        throw problem;
 
     // All or nothing: on failure the record still holds the base's image and nothing is sent.
     const ConfigFileResult result = importConfig(config, path);
@@ -410,22 +477,47 @@ void HeadlessCmdLineProcessor::sendRevert(int handle)
         throw transferError("USB Request failed: ", r);
 }
 
-void HeadlessCmdLineProcessor::backUp(const DeviceConfig &config, const QString &serialNumber)
+QString HeadlessCmdLineProcessor::backUp(
+    const DeviceConfig &config, const QString &serialNumber, bool allowMissing)
 {
     if (!m_backupsChosen && !m_ownBackups) {
         m_ownBackups = std::make_unique<BackupStore>();
         m_backups = m_ownBackups.get();
     }
     if (!m_backups)
-        return;
-    // A script cannot be asked; the file is applied anyway and the warning says why there is
-    // no backup.
+        return QString();
     const BackupStore::Result r
         = m_backups->write(ConfigSnapshot::fromConfig(config), serialNumber);
-    if (!r)
-        qCWarning(lcHeadless).noquote() << "No backup of the base's configuration:" << r.error;
-    else if (r.status == BackupStore::Result::Written)
+    if (!r) {
+        // The backup is the way back from a wrong file; without it nothing is written unless
+        // the caller said it can do without.
+        if (!allowMissing) {
+            m_exitCode = kExitNoBackup;
+            throw QStringLiteral("Cannot back up the base's configuration, so nothing was "
+                                 "written to the base: %1\n"
+                                 "Free the data folder or give --no-backup to apply the file "
+                                 "without a backup.")
+                .arg(r.error);
+        }
+        message(QStringLiteral("No backup of the base's configuration: %1").arg(r.error));
+        return QString();
+    }
+    if (r.status == BackupStore::Result::Written)
         qCInfo(lcHeadless).noquote() << "Backup written to" << r.path;
+    return r.path;
+}
+
+void HeadlessCmdLineProcessor::message(const QString &line)
+{
+    const QByteArray text = line.toLocal8Bit() + '\n';
+    if (m_messages) {
+        m_messages->write(text);
+        return;
+    }
+    // Nothing to do when standard error is gone; the status still tells.
+    QFile err;
+    if (err.open(stderr, QIODevice::WriteOnly))
+        err.write(text);
 }
 
 void HeadlessCmdLineProcessor::writeOutput(const QByteArray &text)
@@ -454,7 +546,10 @@ void HeadlessCmdLineProcessor::dump(
     QString reason;
     if (!saveFileAtomically(path, bytes, &reason))
         throw QStringLiteral("Cannot write %1: %2").arg(path, reason);
-    qCInfo(lcHeadless).noquote() << "Configuration written to" << path;
+    message(QStringLiteral("Configuration of %1 written to %2")
+                .arg(serialNumber.isEmpty() ? QStringLiteral("the base")
+                                            : QStringLiteral("the base %1").arg(serialNumber),
+                    path));
 }
 
 void HeadlessCmdLineProcessor::diff(const DeviceConfig &config, const ConfigSnapshot &file)

@@ -17,6 +17,10 @@
 //                  another value than the base's; exit status 0 when none differs, 3 otherwise
 //   --list-profiles  prints the profiles' names (see ProfileStore), one per line
 //   --profile NAME   applies that profile as -config applies a file (backup first)
+//   --no-backup    lets -config write the base when the backup of its configuration cannot
+//                  be saved (without it: nothing is written, exit status 4)
+// A successful run writes at most one line of result (and notes, such as other bases being
+// attached) on standard error; the diagnostic lines are debug and info messages.
 
 #include "headlessusb.h"
 
@@ -44,6 +48,8 @@ public:
     static constexpr int kDefaultTimeoutMs = 3000;
     // Exit status of a --diff that found differences.
     static constexpr int kExitDiffers = 3;
+    // Exit status of a -config that wrote nothing because its backup could not be saved.
+    static constexpr int kExitNoBackup = 4;
 
     struct Options
     {
@@ -59,6 +65,8 @@ public:
         bool listProfiles = false; // --list-profiles
         bool hasProfile = false; // --profile NAME
         QString profileName;
+        // --no-backup: -config writes the base even when its backup cannot be saved.
+        bool noBackup = false;
         // A double-dash option given wrongly; process() fails with it.
         QString error;
 
@@ -87,11 +95,12 @@ public:
 
     // Returns false when the arguments ask for no headless work (nothing is touched), true
     // when the requested action was carried out. Throws the message as a QString on any
-    // failure, including when no qualifying base is attached.
+    // failure, including when no qualifying base is attached; exitCode() then says 1, or
+    // kExitNoBackup when -config refused to write without a backup.
     bool process(int argc, char **argv);
     bool process(const Options &options);
-    // The program's exit status after process() returned true: 0, or kExitDiffers after a
-    // --diff that found differences.
+    // The program's exit status after process(): 0, or kExitDiffers after a --diff that found
+    // differences; after a throw 1 or kExitNoBackup.
     int exitCode() const { return m_exitCode; }
 
     // Replaces the USB access (the default talks to libusb); for tests.
@@ -100,6 +109,8 @@ public:
     int timeoutMs() const { return m_timeoutMs; }
     // Where --dump without a file and --diff write (default: standard output).
     void setOutput(QIODevice *device) { m_output = device; }
+    // Where the one line of result and the notes go (default: standard error).
+    void setMessages(QIODevice *device) { m_messages = device; }
     // Where -config backs up the base's configuration (default: a BackupStore of the user's
     // data directory); null writes no backup.
     void setBackupStore(BackupStore *store);
@@ -117,19 +128,24 @@ private:
     // Returns an open handle (>= 0) or -1 when no qualifying base matched. Throws when the
     // device list is unavailable or the chosen base cannot be opened.
     // *foundSerial receives the serial number of the base found.
-    int findDevice(const QString &serialNumber, QString *skipped, QString *foundSerial = nullptr);
+    // *others receives how many other qualifying bases are attached when the first is taken.
+    int findDevice(const QString &serialNumber, QString *skipped, QString *foundSerial = nullptr,
+        int *others = nullptr);
     // Reads the serial number of an open device; empty on any failure.
     QString readSerialNumber(int handle, uint8_t serialIndex);
     void readDeviceConfig(int handle, DeviceConfig &config);
     void writeConfigFile(int handle, const QString &path, DeviceConfig &config);
     void sendRevert(int handle);
-    void backUp(const DeviceConfig &config, const QString &serialNumber);
+    // Returns where the backup went (empty when none is kept); throws when it cannot be
+    // written unless allowMissing.
+    QString backUp(const DeviceConfig &config, const QString &serialNumber, bool allowMissing);
     void dump(const DeviceConfig &config, const QString &serialNumber, const QString &path);
     void diff(const DeviceConfig &config, const ConfigSnapshot &file);
     void listProfiles();
     // The file of the profile NAME; throws when there is none or it is broken.
     QString profilePath(const QString &name);
     void writeOutput(const QByteArray &text);
+    void message(const QString &line);
     QString transferError(const char *prefix, int code) const;
 
     DeviceConfig *m_config;
@@ -138,6 +154,7 @@ private:
     int m_timeoutMs = kDefaultTimeoutMs;
     int m_exitCode = 0;
     QIODevice *m_output = nullptr;
+    QIODevice *m_messages = nullptr;
     std::unique_ptr<BackupStore> m_ownBackups;
     BackupStore *m_backups = nullptr;
     bool m_backupsChosen = false;

@@ -71,6 +71,7 @@ public:
     int stringDescriptorAscii(int handle, uint8_t index, char *buffer, int size) override;
     int controlTransfer(int handle, uint8_t requestType, uint8_t request, uint16_t value,
         uint16_t index, uint8_t *data, uint16_t length, unsigned int timeoutMs) override;
+    const void *nativeHandle(int handle) const override { return this->handle(handle); }
 
 private:
     void freeList();

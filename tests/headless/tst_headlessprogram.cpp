@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +55,13 @@ private Q_SLOTS:
     void appliesProfile();
     void refusedProfiles_data();
     void refusedProfiles();
+    void quietSuccess();
+    void verboseBringsTheDiagnosticsBack();
+    void unwritableBackupRefusesToWrite();
+    void severalBasesNoteTheChoice();
+    void notARegularFile_data();
+    void notARegularFile();
+    void unknownOptionIsRefused();
 
 private:
     // display false: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed, as under SSH,
@@ -66,6 +77,9 @@ private:
     std::unique_ptr<UsbBaseFixture> m_bus;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_fileSizeLimit; // ulimit -f for the program, in blocks; empty: none
+    // The program runs without the power to ignore file permissions, as a user would; as
+    // root that means without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH.
+    bool m_asUser = false;
 };
 
 void TestHeadlessProgram::init()
@@ -78,6 +92,10 @@ void TestHeadlessProgram::init()
 void TestHeadlessProgram::cleanup()
 {
     m_fileSizeLimit.clear();
+    m_asUser = false;
+    if (m_dir)
+        QFile::setPermissions(m_dir->filePath(QStringLiteral("data")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_bus.reset();
     m_dir.reset();
 }
@@ -129,6 +147,12 @@ Outcome TestHeadlessProgram::runProgram(
             QStringList {QStringLiteral("-c"),
                 QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"")
                     .arg(m_fileSizeLimit),
+                QStringLiteral(TAVIK_CONFIGURATOR)}
+                + args);
+    } else if (m_asUser && geteuid() == 0) {
+        process.start(QStringLiteral("setpriv"),
+            QStringList {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
+                QStringLiteral("--inh-caps=-dac_override,-dac_read_search"),
                 QStringLiteral(TAVIK_CONFIGURATOR)}
                 + args);
     } else {
@@ -294,9 +318,10 @@ void TestHeadlessProgram::dumpAndDiff()
     for (const auto &r : m_bus->vendorRequests(base))
         QCOMPARE(int(r.requestType), 0xC0);
 
+    // Wrong usage, refused before anything starts.
     o = runProgram({"--diff"});
-    QCOMPARE(o.status, 1);
-    QVERIFY2(o.err.contains("--diff needs the file"), o.err.constData());
+    QCOMPARE(o.status, 2);
+    QVERIFY2(o.err.contains("--diff needs a value: --diff FILE"), o.err.constData());
 }
 
 void TestHeadlessProgram::failedDumpKeepsThePreviousFile()
@@ -382,7 +407,6 @@ void TestHeadlessProgram::refusedProfiles_data()
                             << QByteArray("\"Broken\" is broken and was not applied");
     QTest::newRow("path characters")
         << QStringList {"--profile", "../profiles/Jet"} << QByteArray("is not a profile's name");
-    QTest::newRow("no name") << QStringList {"--profile"} << QByteArray("--profile needs the name");
     QTest::newRow("with -config") << QStringList {"--profile", "Jet", "-config", "x.tavconf"}
                                   << QByteArray("cannot be combined");
     QTest::newRow("out of range value")
@@ -407,6 +431,177 @@ void TestHeadlessProgram::refusedProfiles()
     QCOMPARE(m_bus->activeImage(base), before);
     for (const auto &r : m_bus->vendorRequests(base))
         QCOMPARE(int(r.requestType), 0xC0);
+}
+
+void TestHeadlessProgram::quietSuccess()
+{
+    const int base = m_bus->addBase(0x2010, QStringLiteral("TVK-0042"));
+    QVERIFY(base >= 0);
+    const QString file = writeFile(R"({"config": {"master_gain": 33}})");
+
+    // One line of result, naming the file, the base and the backup; no diagnostics.
+    Outcome o = runProgram({"-config", file});
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    QCOMPARE(o.err.count('\n'), 1);
+    QVERIFY2(o.err.startsWith("Applied " + file.toUtf8() + " to the base TVK-0042 (backup: "),
+        o.err.constData());
+    QCOMPARE(o.out, QByteArray());
+
+    o = runProgram({"-revert"});
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    QCOMPARE(o.err, QByteArray("Reverted the base TVK-0042 to its stored configuration\n"));
+
+    // The data on standard output, nothing on standard error.
+    o = runProgram({"--dump"});
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    QCOMPARE(o.err, QByteArray());
+    QVERIFY(o.out.startsWith("{"));
+    // After the revert the base differs from the file: the differences on standard output.
+    o = runProgram({"--diff", file});
+    QVERIFY(o.finished);
+    QCOMPARE(o.status, 3);
+    QVERIFY(o.out.startsWith("master_gain: "));
+    QCOMPARE(o.err, QByteArray());
+}
+
+void TestHeadlessProgram::verboseBringsTheDiagnosticsBack()
+{
+    const int base = m_bus->addBase(0x2010, QStringLiteral("TVK-0042"));
+    QVERIFY(base >= 0);
+    const QString file = writeFile(R"({"config": {"master_gain": 33}})");
+    for (const char *option : {"-v", "--verbose"}) {
+        const Outcome o = runProgram({option, "-config", file});
+        QVERIFY2(o.finished && o.status == 0, o.err.constData());
+        // The handle libusb gave, not a null pointer.
+        const QRegularExpression found(QStringLiteral("Found usb dev (0x[0-9a-f]+)"));
+        const QRegularExpressionMatch m = found.match(QString::fromLocal8Bit(o.err));
+        QVERIFY2(m.hasMatch(), o.err.constData());
+        QVERIFY2(m.captured(1) != QLatin1String("0x0"), o.err.constData());
+        QVERIFY2(o.err.contains("master_gain"), o.err.constData());
+        QVERIFY(o.err.count('\n') > 10);
+    }
+}
+
+void TestHeadlessProgram::unwritableBackupRefusesToWrite()
+{
+    const int base = m_bus->addBase(0x2010, QStringLiteral("TVK-0042"));
+    QVERIFY(base >= 0);
+    const QByteArray before = m_bus->activeImage(base);
+    const QString file = writeFile(R"({"config": {"master_gain": 33}})");
+    // A read-only data folder: the backup cannot be written.
+    const QString data = m_dir->filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+    m_asUser = true;
+
+    Outcome o = runProgram({"-config", file});
+    QVERIFY2(o.finished, "the program did not end by itself");
+    QCOMPARE(o.status, 4);
+    QVERIFY2(o.err.contains("Cannot back up the base's configuration, so nothing was written "
+                            "to the base: "),
+        o.err.constData());
+    QVERIFY2(o.err.contains("--no-backup"), o.err.constData());
+    QCOMPARE(m_bus->activeImage(base), before);
+    QCOMPARE(m_bus->vendorRequests(base).size(), 1); // the read only
+
+    o = runProgram({"-config", file, "--no-backup"});
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    QVERIFY2(o.err.contains("No backup of the base's configuration: "), o.err.constData());
+    QVERIFY2(o.err.contains("Applied "), o.err.constData());
+    QCOMPARE(uint8_t(m_bus->activeImage(base)[kMasterGain]), uint8_t(33));
+}
+
+void TestHeadlessProgram::severalBasesNoteTheChoice()
+{
+    const int first = m_bus->addBase(0x2010, QStringLiteral("TVK-0001"));
+    const int second = m_bus->addBase(0x2011, QStringLiteral("TVK-0002"));
+    QVERIFY(first >= 0 && second >= 0);
+    Outcome o = runProgram({"--dump"});
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    // The first base of the bus stays the choice; the note says which and that there are
+    // others.
+    const QRegularExpression serial(QStringLiteral("\"serial_number\": \"(TVK-000[12])\""));
+    const QString chosen = serial.match(QString::fromUtf8(o.out)).captured(1);
+    QVERIFY2(!chosen.isEmpty(), o.out.constData());
+    QCOMPARE(o.err,
+        QStringLiteral("Using the base %1; 1 other base(s) attached, choose one with -serial "
+                       "NUMBER\n")
+            .arg(chosen)
+            .toUtf8());
+    const QString other = chosen.endsWith(QLatin1Char('1')) ? QStringLiteral("TVK-0002")
+                                                            : QStringLiteral("TVK-0001");
+    o = runProgram({"-serial", other, "--dump"});
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    QCOMPARE(serial.match(QString::fromUtf8(o.out)).captured(1), other);
+    QCOMPARE(o.err, QByteArray());
+}
+
+void TestHeadlessProgram::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("headline"); // %1: the path
+    QTest::newRow("folder") << "folder"
+                            << "%1 is a folder, not a configuration file";
+    QTest::newRow("fifo") << "fifo"
+                          << "%1 is a pipe (FIFO), not a configuration file";
+    QTest::newRow("device") << "device"
+                            << "%1 is a device, not a configuration file";
+    QTest::newRow("unreadable") << "unreadable"
+                                << "Cannot read %1: Permission denied";
+}
+
+void TestHeadlessProgram::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, headline);
+    const int base = m_bus->addBase(0x2010, QStringLiteral("TVK-0042"));
+    QVERIFY(base >= 0);
+    QString path = m_dir->filePath(kind);
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/null");
+    } else {
+        writeFile(R"({"config": {"master_gain": 33}})");
+        path = m_dir->filePath(QStringLiteral("profile.tavconf"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        m_asUser = true;
+    }
+    for (const char *option : {"-config", "--diff"}) {
+        const Outcome o = runProgram({option, path});
+        QVERIFY2(o.finished, "the program did not end by itself (a FIFO read would block)");
+        QCOMPARE(o.status, 1);
+        const QByteArray firstLine = o.err.left(o.err.indexOf('\n'));
+        QVERIFY2(firstLine.startsWith(headline.arg(path).toUtf8()), o.err.constData());
+    }
+    // Nothing was read from or written to the base.
+    QCOMPARE(m_bus->vendorRequests(base).size(), 0);
+}
+
+void TestHeadlessProgram::unknownOptionIsRefused()
+{
+    const int base = m_bus->addBase(0x2010, QStringLiteral("TVK-0042"));
+    QVERIFY(base >= 0);
+    // A value missing is wrong usage too.
+    const Outcome noName = runProgram({"--profile"});
+    QCOMPARE(noName.status, 2);
+    QVERIFY2(noName.err.startsWith("tavik-configurator: option --profile needs a value"),
+        noName.err.constData());
+    for (const char *typo : {"--dunp", "--diff=x.tavconf", "--config"}) {
+        const Outcome o = runProgram({"-revert", typo});
+        QVERIFY2(o.finished, "the program did not end by itself");
+        QCOMPARE(o.status, 2);
+        QVERIFY2(o.err.startsWith(QByteArray("tavik-configurator: unknown option ") + typo),
+            o.err.constData());
+        QCOMPARE(o.out, QByteArray());
+    }
+    // Without a display, too: no "no display" message, no window attempt.
+    const Outcome o = runProgram({"--dunp"}, false);
+    QCOMPARE(o.status, 2);
+    QVERIFY2(!o.err.contains("display"), o.err.constData());
+    QCOMPARE(m_bus->vendorRequests(base).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessProgram)

@@ -126,6 +126,8 @@ QString TestHeadlessScript::run(const QStringList &args, int *exitCode)
         if (exitCode)
             *exitCode = processor.exitCode();
     } catch (const QString &message) {
+        if (exitCode)
+            *exitCode = processor.exitCode();
         return message;
     }
     return QString();
@@ -281,11 +283,19 @@ void TestHeadlessScript::configBacksUpTheBaseFirst()
     QCOMPARE(
         backups.first().snapshot.json(findConfigParameter("master_gain")->index), QByteArray("9"));
 
-    // A backup that cannot be written does not stop the script; the base still gets the file.
+    // A backup that cannot be written stops the script before the base is written, with its
+    // own exit status; --no-backup writes the base anyway.
     QVERIFY(QFile::remove(backups.first().path) && QFile::remove(backups.last().path));
     QVERIFY(QDir().rmdir(m_backups->folder(QStringLiteral("TVK-0042"))));
     writeFile(QStringLiteral("backups/TVK-0042"), "in the way");
-    QCOMPARE(run({"-config", file}), QString());
+    int status = 0;
+    const QString refused = run({"-config", file}, &status);
+    QVERIFY2(refused.startsWith(QStringLiteral("Cannot back up the base's configuration")),
+        qPrintable(refused));
+    QCOMPARE(status, 4);
+    QCOMPARE(int(uint8_t(m_bus->activeImage(base)[kMasterGain])), 8);
+    QCOMPARE(run({"-config", file, "--no-backup"}, &status), QString());
+    QCOMPARE(status, 0);
     QCOMPARE(int(uint8_t(m_bus->activeImage(base)[kMasterGain])), 9);
 }
 
