@@ -5,10 +5,12 @@
 
 #include "firmwaremodel.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void notARegularFile_data();
     void notARegularFile();
     void unknownOptionIsRefused();
+    void failureBoxOnlyForADesktopStart();
 
 private:
     // display false: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM removed, as under SSH,
@@ -80,6 +83,9 @@ private:
     // The program runs without the power to ignore file permissions, as a user would; as
     // root that means without CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH.
     bool m_asUser = false;
+    QString m_display; // an X display the program is given instead of offscreen
+    int m_finishMs = kFinishMs;
+    bool m_terminal = false; // standard error on a terminal (through script(1))
 };
 
 void TestHeadlessProgram::init()
@@ -93,6 +99,9 @@ void TestHeadlessProgram::cleanup()
 {
     m_fileSizeLimit.clear();
     m_asUser = false;
+    m_display.clear();
+    m_finishMs = kFinishMs;
+    m_terminal = false;
     if (m_dir)
         QFile::setPermissions(m_dir->filePath(QStringLiteral("data")),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -137,6 +146,11 @@ Outcome TestHeadlessProgram::runProgram(
             env.remove(QString::fromLatin1(name));
     if (unreachableDisplay)
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    if (!m_display.isEmpty()) {
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+    }
     // The settings the program writes at start stay in the test's own directory.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
@@ -149,6 +163,14 @@ Outcome TestHeadlessProgram::runProgram(
                     .arg(m_fileSizeLimit),
                 QStringLiteral(TAVIK_CONFIGURATOR)}
                 + args);
+    } else if (m_terminal) {
+        QStringList quoted {QStringLiteral(TAVIK_CONFIGURATOR)};
+        quoted += args;
+        for (QString &a : quoted)
+            a = QLatin1Char('\'') + a.replace(QLatin1String("'"), QLatin1String("'\\''"))
+                + QLatin1Char('\'');
+        process.start(QStringLiteral("script"),
+            {QStringLiteral("-qec"), quoted.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
     } else if (m_asUser && geteuid() == 0) {
         process.start(QStringLiteral("setpriv"),
             QStringList {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
@@ -161,7 +183,7 @@ Outcome TestHeadlessProgram::runProgram(
     Outcome o;
     if (!process.waitForStarted())
         return o;
-    o.finished = process.waitForFinished(kFinishMs);
+    o.finished = process.waitForFinished(m_finishMs);
     if (!o.finished) {
         process.kill();
         process.waitForFinished();
@@ -602,6 +624,53 @@ void TestHeadlessProgram::unknownOptionIsRefused()
     QCOMPARE(o.status, 2);
     QVERIFY2(!o.err.contains("display"), o.err.constData());
     QCOMPARE(m_bus->vendorRequests(base).size(), 0);
+}
+
+void TestHeadlessProgram::failureBoxOnlyForADesktopStart()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("needs Xvfb and script");
+    // A real X display, as under a desktop session or ssh -X.
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("800x600x24")});
+    QVERIFY(xvfb.waitForStarted());
+    auto stop = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        if (!xvfb.waitForFinished(5000))
+            xvfb.kill();
+        xvfb.waitForFinished(5000);
+    });
+    QByteArray number;
+    QDeadlineTimer deadline(20000);
+    while (!number.contains('\n') && !deadline.hasExpired() && xvfb.waitForReadyRead(1000))
+        number += xvfb.readAllStandardOutput();
+    QVERIFY2(number.contains('\n'), "Xvfb did not start");
+    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    const QStringList missing {"-config", m_dir->filePath("absent.tavconf")};
+
+    // From a terminal: the message there, no box to wait on.
+    m_terminal = true;
+    Outcome o = runProgram(missing);
+    QVERIFY2(o.finished, "a box kept the program from ending");
+    QCOMPARE(o.status, 1);
+    QVERIFY2(o.out.contains("The config file could not be found!"), o.out.constData());
+    m_terminal = false;
+
+    // --no-dialog: the same without a terminal (a user timer, a desktop script).
+    o = runProgram(missing + QStringList {"--no-dialog"});
+    QVERIFY2(o.finished, "a box kept the program from ending");
+    QCOMPARE(o.status, 1);
+    QVERIFY2(o.err.contains("The config file could not be found!"), o.err.constData());
+
+    // Started from the desktop: the message also waits in its box until someone answers it.
+    m_finishMs = 5000;
+    o = runProgram(missing);
+    QVERIFY2(!o.finished, "no box was shown to the desktop user");
+    QVERIFY2(o.err.contains("The config file could not be found!"), o.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessProgram)
