@@ -97,10 +97,10 @@ const OptionSpec kOptions[] = {
     {"--appearance", nullptr, OptionValue::Required, "MODE", OptionGroup::Window,
         "colours: system (default), light or dark"},
     {"--tray", nullptr, OptionValue::None, nullptr, OptionGroup::Window,
-        "run in the background with a tray icon and no window: its\n"
-        "menu switches profiles, and a profile whose program starts\n"
-        "is applied until the program ends (a second start opens\n"
-        "the window)"},
+        "run in the background with a tray icon and no window:\n"
+        "its menu switches profiles, and a profile whose program\n"
+        "starts is applied until the program ends (a second start\n"
+        "opens the window)"},
     {"--screenshot", nullptr, OptionValue::Required, "FILE", OptionGroup::Window,
         "save a picture of the window once the base's\n"
         "configuration has arrived, then quit (2: none came)"},
@@ -303,8 +303,9 @@ QString usageText()
 
 QString versionText(const QString &packageVersion)
 {
-    return QStringLiteral("tavik-configurator %1 (tavik %2)\n")
-        .arg(QLatin1String(kConfiguratorVersion), packageVersion);
+    // One version for the package and its programs; the one its files carry is fixed.
+    return QStringLiteral("tavik-configurator %1 (.tavconf files: software_ver %2)\n")
+        .arg(packageVersion, QLatin1String(kConfiguratorVersion));
 }
 
 void setIdentity()

@@ -62,6 +62,8 @@ int runWindow(int argc, char **argv)
     HighDpi::scaleByWholeFactors();
     QApplication app(argc, argv);
     Startup::setIdentity();
+    // Docks and Wayland compositors match the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tavik.configurator"));
 
     // The process-wide objects, in this order; the classes that need them get pointers.
     DataPacket dataPacket;
