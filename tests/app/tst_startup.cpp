@@ -84,6 +84,8 @@ void TestStartup::initTestCase()
 {
     QVERIFY(m_settingsHome.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settingsHome.path()));
+    // Backups of the first configuration go to the data folder: keep them here too.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_settingsHome.filePath(QStringLiteral("data"))));
     Startup::setIdentity();
     QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Tavik"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("BrontelFFB"));
@@ -267,6 +269,7 @@ void TestStartup::headlessFailureEndsWithStatusOne()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     program.setProcessEnvironment(environment);
     // With no base on the bus or a missing file the command line fails; either way no window
     // opens, the message goes to standard error and the status is 1.
@@ -297,6 +300,7 @@ void TestStartup::startupProbeReportsTheFirstShow()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     program.setProcessEnvironment(environment);
     // A port that does not exist: no device chooser, no base.
     program.start(programPath(),
@@ -328,6 +332,7 @@ void TestStartup::windowedRoadConnectsThroughEnvironmentPort()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("TAVIK_PORT"), slave);
     program.setProcessEnvironment(environment);
     const QString picture = home.filePath(QStringLiteral("window.png"));
@@ -477,6 +482,7 @@ void TestStartup::refusedOptionOpensNoWindow()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     program.setProcessEnvironment(environment);
     // A window would keep running; the refusal ends at once, before any application object.
     program.start(programPath(), {QStringLiteral("--dunp")});
@@ -526,6 +532,7 @@ void TestStartup::terminationSignalSavesWindowSettings()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("TAVIK_PORT"), slave);
     program.setProcessEnvironment(environment);
     program.start(programPath(), QStringList());
