@@ -63,7 +63,7 @@ int runWindow(int argc, char **argv)
     QApplication app(argc, argv);
     Startup::setIdentity();
     // Docks and Wayland compositors match the window to its menu entry by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tavik.configurator"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tavik.Configurator"));
 
     // The process-wide objects, in this order; the classes that need them get pointers.
     DataPacket dataPacket;
