@@ -130,6 +130,8 @@ MainWindow::MainWindow(DeviceConfig *config, TavikComm *comm, DataPacket *data,
     connect(m_config, &BaseConfig::parametersModifiedChanged, this, &MainWindow::updateStatus);
     m_unsent = new UnsentChanges(m_config, this);
     connect(m_comm, &TavikComm::configSent, m_unsent, &UnsentChanges::markInSync);
+    connect(
+        m_unsent, &UnsentChanges::unsentChangesChanged, this, &MainWindow::unappliedChangesChanged);
 
     m_scopeRecorder = new TelemetryRecorder(m_comm, TelemetryRecorder::kDefaultCapacity, this);
     auto *scopeButton = new QPushButton(tr("Scope…"), ui->tab_debug);
@@ -159,6 +161,58 @@ MainWindow::~MainWindow()
 bool MainWindow::hasUnappliedChanges() const
 {
     return m_unsent->hasUnsentChanges();
+}
+
+bool MainWindow::isLinkConnected() const
+{
+    return m_comm->isConnected();
+}
+
+QString MainWindow::serialNumber() const
+{
+    return m_comm->serialNumber();
+}
+
+bool MainWindow::applyProfile(const ProfileStore::Profile &profile, QString *message)
+{
+    if (!m_comm->isConnected() || !m_comm->isConfigCompatible()) {
+        *message = QStringLiteral("The base is not connected.");
+        return false;
+    }
+    const QString incompatible
+        = ProfileStore::compatibilityProblem(profile.firmwareVersion, m_config->firmware());
+    if (!incompatible.isEmpty()) {
+        *message = incompatible;
+        return false;
+    }
+    {
+        BaseConfig::OriginScope scope(*m_config, BaseConfig::ChangeOrigin::File);
+        if (m_safety->hasBaseConfiguration())
+            m_safety->baseConfiguration().applyAllTo(*m_config);
+        const ConfigFileResult result = importConfig(*m_config, profile.path);
+        if (!result) {
+            *message = QStringLiteral("The profile \"%1\" cannot be read: %2")
+                           .arg(profile.name, result.error);
+            return false;
+        }
+    }
+    m_safety->backupBefore(QStringLiteral("Profile"));
+    applyConfiguration();
+    if (hasUnappliedChanges()) {
+        *message = QStringLiteral("The profile \"%1\" was not sent to the base.").arg(profile.name);
+        return false;
+    }
+    setActiveProfile(profile.name);
+    statusBar()->showMessage(QStringLiteral("Profile \"%1\" applied").arg(profile.name), 3000);
+    return true;
+}
+
+void MainWindow::setActiveProfile(const QString &name)
+{
+    if (name == m_activeProfile)
+        return;
+    m_activeProfile = name;
+    updateStatus();
 }
 
 QString MainWindow::motorFaultName(unsigned code)
@@ -204,6 +258,8 @@ void MainWindow::updateStatus()
     const QString name = m_config->config_name().toString();
     if (!name.isEmpty())
         title += QStringLiteral(" - %1").arg(name);
+    if (!m_activeProfile.isEmpty())
+        title += QStringLiteral(" - profile \"%1\"").arg(m_activeProfile);
     if (modified)
         title += QStringLiteral(" *");
 
@@ -469,6 +525,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     saveWindowSettings();
     m_effectsTab->closeDialogs();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // Shown again from the tray after a close: the next close asks again.
+    m_closeConfirmed = false;
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::buildDebugTools()

@@ -4,6 +4,7 @@
 // export). The tabs' editing controls bind themselves to the configuration record.
 
 #include "configtypes.h"
+#include "profilestore.h"
 #include "widgetlinkprompts.h"
 
 #include <QHash>
@@ -65,6 +66,17 @@ public:
     EffectsTab *effectsTab() const { return m_effectsTab; }
     // True while the record differs from what the base last reported as active or was last sent.
     bool hasUnappliedChanges() const;
+    bool isLinkConnected() const;
+    // The connected base's serial number (empty when unknown).
+    QString serialNumber() const;
+
+    // Applies a profile as an import and Apply do (the base's configuration backed up first),
+    // starting from what the base runs so that no edit the profile does not name goes with
+    // it. Refuses a profile of an incompatible firmware. False with the reason in *message.
+    bool applyProfile(const ProfileStore::Profile &profile, QString *message);
+    // The profile the base runs, shown in the title (empty: none known).
+    QString activeProfile() const { return m_activeProfile; }
+    void setActiveProfile(const QString &name);
 
     // The desktop session is ending: the next close asks nothing (it must not block the
     // session; unsent changes are lost as on any other shutdown).
@@ -84,8 +96,12 @@ public:
 public Q_SLOTS:
     void on_cmdline_returnPressed();
 
+Q_SIGNALS:
+    void unappliedChangesChanged(bool unapplied);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateStatus();
@@ -123,6 +139,7 @@ private:
     ConfigBinder *m_binder = nullptr;
     SettingsTab *m_settingsTab = nullptr;
     EffectsTab *m_effectsTab = nullptr;
+    QString m_activeProfile;
     bool m_sessionEnding = false;
     bool m_closeConfirmed = false;
     // The link's chooser and error boxes, while the window exists.

@@ -3,7 +3,11 @@
 #include "deviceconfig.h"
 #include "effectlistmodel.h"
 #include "highdpi.h"
+#include "instancelink.h"
 #include "mainwindow.h"
+#include "profilecontroller.h"
+#include "profilesmenu.h"
+#include "profiletray.h"
 #include "tavikcomm.h"
 #include "terminationsignals.h"
 #include "windowentry.h"
@@ -12,7 +16,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QTimer>
 
 #include <memory>
@@ -65,6 +71,25 @@ int runWindow(int argc, char **argv)
     // Docks and Wayland compositors match the window to its menu entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tavik.Configurator"));
 
+    const Startup::Options options
+        = Startup::parseOptions(app.arguments(), qEnvironmentVariable("TAVIK_PORT"));
+    // One configurator owns the base: a second start hands over to the running one. Pictures,
+    // probes and an explicitly chosen port run on their own.
+    InstanceLink instance;
+    const bool single
+        = options.screenshot.isEmpty() && !options.startupProbe && options.port.isEmpty();
+    if (single) {
+        const QString request
+            = QLatin1String(options.tray ? InstanceLink::kTray : InstanceLink::kOpenWindow);
+        if (instance.handOver(request)) {
+            QTextStream(stdout) << "tavik-configurator is running already; "
+                                << (options.tray ? "it runs the tray from now on if it did not.\n"
+                                                 : "its window was opened.\n");
+            return 0;
+        }
+        instance.listen();
+    }
+
     // The process-wide objects, in this order; the classes that need them get pointers.
     DataPacket dataPacket;
     DeviceConfig deviceConfig;
@@ -75,12 +100,45 @@ int runWindow(int argc, char **argv)
     // Expires effects the base no longer reports.
     effectList.startExpiryTimer();
 
-    const Startup::Options options
-        = Startup::parseOptions(app.arguments(), qEnvironmentVariable("TAVIK_PORT"));
     if (!options.port.isEmpty())
         comm.setPortOverride(options.port);
 
     MainWindow window(&deviceConfig, &comm, &dataPacket, &effectList);
+    ProfileController profiles;
+    profiles.setWindow(&window);
+    new ProfilesMenu(&window, &profiles, &deviceConfig);
+
+    // The tray: from the start with --tray, or when a later "--tray" start asks for it. The
+    // window then only hides on close, and lets the base go while hidden.
+    std::unique_ptr<ProfileTray> tray;
+    bool linkStarted = false;
+    auto openWindow = [&window, &comm, &linkStarted] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+        if (!linkStarted) {
+            linkStarted = true;
+            comm.start();
+        }
+    };
+    auto startTray = [&] {
+        if (tray)
+            return;
+        QApplication::setQuitOnLastWindowClosed(false);
+        tray = std::make_unique<ProfileTray>(
+            &profiles, openWindow, QSystemTrayIcon::isSystemTrayAvailable());
+        profiles.startWatching();
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &comm, [&comm, &linkStarted] {
+            comm.stop();
+            linkStarted = false;
+        });
+    };
+    QObject::connect(&instance, &InstanceLink::requested, &window, [&](const QString &request) {
+        if (request == QLatin1String(InstanceLink::kTray))
+            startTray();
+        else
+            openWindow();
+    });
     if (!options.tab.isEmpty()) {
         // The tab pages are named tab_effects, tab_settings, tab_debug and tab_mapping.
         auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
@@ -109,11 +167,16 @@ int runWindow(int argc, char **argv)
             QCoreApplication::exit(0);
         });
 
+    if (options.tray) {
+        startTray();
+        return app.exec();
+    }
     window.show();
     if (options.scope)
         window.showScope();
     // The first port check runs at once and may show the device chooser; rejecting it
     // queues the end of the program, which exec() then carries out with status 0.
+    linkStarted = true;
     comm.start();
     // A signal taken in the chooser's loop ended that loop; exec() would forget it.
     if (terminated)

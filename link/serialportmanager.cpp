@@ -71,6 +71,15 @@ void SerialPortManager::start()
     checkPorts();
 }
 
+void SerialPortManager::stop()
+{
+    m_checkTimer.stop();
+    if (!m_port->isOpen())
+        return;
+    m_port->close();
+    Q_EMIT connectedChanged(false);
+}
+
 bool SerialPortManager::isConnected() const
 {
     return m_port->isOpen();

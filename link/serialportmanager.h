@@ -42,6 +42,9 @@ public:
 
     // Starts the once-a-second port check and checks at once.
     void start();
+    // Closes the port and stops looking for the base until start() (the window hidden while
+    // the program keeps running in the tray).
+    void stop();
     bool isConnected() const;
 
     // Raw bytes to the port; nothing is written (and 0 returned) while it is closed.
@@ -70,7 +73,8 @@ public:
     static bool qualifies(const QSerialPortInfo &info);
     // Tells a denied open from a busy port: the error alone does not (both are
     // PermissionError), the node's permissions for this process do.
-    static OpenProblem classifyOpenFailure(const QString &location, QSerialPort::SerialPortError error);
+    static OpenProblem classifyOpenFailure(
+        const QString &location, QSerialPort::SerialPortError error);
 
 Q_SIGNALS:
     void connectedChanged(bool state);
