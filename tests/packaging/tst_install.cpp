@@ -105,6 +105,8 @@ void TestInstall::treeHasTheFiles_data()
         << "share/icons/hicolor/scalable/apps/tavik-loopback.svg" << false;
     QTest::newRow("autostart example")
         << "share/doc/tavik/examples/autostart/org.tavik.Loopback.desktop" << false;
+    QTest::newRow("autostart example, profiles' tray")
+        << "share/doc/tavik/examples/autostart/org.tavik.ConfiguratorTray.desktop" << false;
     QTest::newRow("metainfo configurator")
         << "share/metainfo/org.tavik.Configurator.metainfo.xml" << false;
     QTest::newRow("metainfo loopback") << "share/metainfo/org.tavik.Loopback.metainfo.xml" << false;
@@ -190,6 +192,9 @@ void TestInstall::desktopEntries_data()
                               << "tavik-loopback";
     QTest::newRow("autostart") << "share/doc/tavik/examples/autostart/org.tavik.Loopback.desktop"
                                << "tavik-loopback";
+    QTest::newRow("autostart, profiles' tray")
+        << "share/doc/tavik/examples/autostart/org.tavik.ConfiguratorTray.desktop"
+        << "tavik-configurator";
 }
 
 void TestInstall::desktopEntries()
@@ -206,7 +211,9 @@ void TestInstall::desktopEntries()
     // The entry starts an installed program and shows an installed icon.
     QSettings desktop(installed(entry), QSettings::IniFormat);
     desktop.beginGroup(QStringLiteral("Desktop Entry"));
-    QCOMPARE(desktop.value(QStringLiteral("Exec")).toString(), program);
+    // The program, with its options after it (the tray's entry starts "--tray").
+    QCOMPARE(
+        desktop.value(QStringLiteral("Exec")).toString().section(QLatin1Char(' '), 0, 0), program);
     QVERIFY(QFileInfo(installed(QStringLiteral("bin/") + program)).isExecutable());
     const QString icon = desktop.value(QStringLiteral("Icon")).toString();
     QVERIFY(QFileInfo::exists(
