@@ -3,18 +3,12 @@
 // a switch made in the background shows at once and never discards edits not applied, a
 // profile of another firmware generation is refused; the manage dialog and the tray's menu on
 // the same real profile folder.
-#include "configuratorresources.h"
-#include "datapacket.h"
-#include "deviceconfig.h"
-#include "effectlistmodel.h"
-#include "mainwindow.h"
 #include "modalanswerer.h"
 #include "profilecontroller.h"
 #include "profilesdialog.h"
 #include "profilesmenu.h"
 #include "profiletray.h"
-#include "simulatedbase.h"
-#include "tavikcomm.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,44 +28,25 @@
 
 namespace {
 
-struct Rig
+struct Rig : testsupport::WindowRig
 {
-    DataPacket data;
-    DeviceConfig config;
-    EffectListModel effects;
-    TavikComm comm {&config, &data, &effects};
-    SimulatedBase sim;
-    QTemporaryDir linkDir;
     QTemporaryDir profilesDir;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<ProfileController> controller;
     ProfilesMenu *menu = nullptr;
-    int configsReceived = 0;
 
     Rig()
     {
-        QObject::connect(&comm, &TavikComm::configReceived, [this] { ++configsReceived; });
-        window = std::make_unique<MainWindow>(&config, &comm, &data, &effects);
         controller = std::make_unique<ProfileController>(profilesDir.filePath("profiles"));
         controller->setWindow(window.get());
         menu = new ProfilesMenu(window.get(), controller.get(), &config);
-        window->show();
     }
-    ~Rig()
+    ~Rig() override
     {
         window.reset();
         controller.reset();
     }
 
-    bool connect()
-    {
-        const QString link = linkDir.filePath(QStringLiteral("base"));
-        if (!linkDir.isValid() || !sim.open() || !sim.setLink(link))
-            return false;
-        comm.setPortOverride(link);
-        comm.start();
-        return QTest::qWaitFor([this] { return comm.isConnected() && configsReceived > 0; }, 5000);
-    }
+    bool connect() { return connectAndWaitForConfig(); }
     void writeProfile(const QString &name, const QByteArray &content)
     {
         const QString folder = controller->store()->folder();
@@ -138,19 +113,13 @@ private Q_SLOTS:
     void trayMenu();
 
 private:
-    QTemporaryDir m_home;
+    testsupport::WindowTestHome m_home;
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
 void TestProfilesWindow::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavik"));
-    QCoreApplication::setApplicationName(QStringLiteral("BrontelFFB-test"));
-    registerConfigMetaTypes();
-    initConfiguratorResources();
+    QVERIFY(m_home.setUp(QStringLiteral("BrontelFFB-test")));
 }
 
 void TestProfilesWindow::init()
