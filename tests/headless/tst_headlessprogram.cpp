@@ -57,6 +57,7 @@ private Q_SLOTS:
     void appliesProfile();
     void refusedProfiles_data();
     void refusedProfiles();
+    void trayRunsTheSwitching();
     void quietSuccess();
     void verboseBringsTheDiagnosticsBack();
     void unwritableBackupRefusesToWrite();
@@ -671,6 +672,57 @@ void TestHeadlessProgram::failureBoxOnlyForADesktopStart()
     o = runProgram(missing);
     QVERIFY2(!o.finished, "no box was shown to the desktop user");
     QVERIFY2(o.err.contains("The config file could not be found!"), o.err.constData());
+}
+
+void TestHeadlessProgram::trayRunsTheSwitching()
+{
+    const int base = m_bus->addBase(0x2010, QStringLiteral("TVK-0042"));
+    QVERIFY(base >= 0);
+    const QString game
+        = QStringLiteral("tvktray%1").arg(QCoreApplication::applicationPid() % 100000);
+    const QString gamePath = m_dir->filePath(game);
+    QVERIFY(QFile::link(QStringLiteral("/bin/sleep"), gamePath));
+    writeProfile(QStringLiteral("Default"), R"({"config": {"master_gain": 11}})");
+    writeProfile(QStringLiteral("Jet"),
+        QStringLiteral(R"({"config": {"master_gain": 44}, "programs": ["%1"]})")
+            .arg(game)
+            .toUtf8());
+
+    // The program in the tray, its USB calls reaching this test's base through umockdev.
+    QProcess tray;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+    tray.setProcessEnvironment(env);
+    tray.start(QStringLiteral(TAVIK_CONFIGURATOR), {QStringLiteral("--tray")});
+    QVERIFY(tray.waitForStarted());
+    auto gain = [&] { return int(uint8_t(m_bus->activeImage(base).at(kMasterGain))); };
+
+    // A second start finds it running and ends at once.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir->filePath("data")), 10000);
+    QTest::qWait(1500);
+    const Outcome second = runProgram({"--tray"});
+    QVERIFY2(second.finished && second.status == 0, second.err.constData());
+    QVERIFY2(second.out.contains("running already"), second.out.constData());
+
+    QProcess gameProcess;
+    gameProcess.start(gamePath, {QStringLiteral("60")});
+    QVERIFY(gameProcess.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(gain(), 44, 30000);
+    gameProcess.kill();
+    QVERIFY(gameProcess.waitForFinished(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(gain(), 11, 30000);
+
+    // Backed up before each switch, in the user's backup folder.
+    const QDir backups(m_dir->filePath(QStringLiteral("data/Tavik/BrontelFFB/backups/TVK-0042")));
+    QVERIFY(backups.entryList(QDir::Files).size() >= 1);
+
+    tray.terminate();
+    QVERIFY(tray.waitForFinished(10000));
+    QCOMPARE(tray.exitStatus(), QProcess::NormalExit);
+    const QByteArray log = tray.readAllStandardError();
+    QVERIFY2(log.contains("Profile \"Jet\" applied"), log.right(2000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessProgram)
