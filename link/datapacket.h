@@ -1,7 +1,9 @@
 #pragma once
 // The latest telemetry of the base: one property per field of the type-1 message, each with
 // a change signal that fires only on a change, plus press/release edges of the physical and
-// logical buttons and of the four hats.
+// logical buttons and of the four hats, and telemetryUpdated() once per message that changed
+// anything: views that draw at their own pace listen to that one signal and read the values
+// they show, instead of one signal per field and message.
 
 #include "wireformat.h"
 
@@ -18,7 +20,10 @@ class DataPacket : public QObject
 #define TAVIK_TELEMETRY_FIELD(type, name, offset)                                                  \
     Q_PROPERTY(type name READ name WRITE set_##name NOTIFY name##Changed)                          \
 public:                                                                                            \
-    type name() const { return m_##name; }                                                         \
+    type name() const                                                                              \
+    {                                                                                              \
+        return m_##name;                                                                           \
+    }                                                                                              \
 public Q_SLOTS:                                                                                    \
     void set_##name(type value);                                                                   \
 Q_SIGNALS:                                                                                         \
@@ -51,12 +56,25 @@ public:
     void applyTelemetry(const uint8_t *data, int length);
 
 Q_SIGNALS:
+    // Some field changed: once per decoded message, after the fields' own change signals, or
+    // after a setter called on its own.
+    void telemetryUpdated();
     void buttonPressed(int buttonId);
     void buttonReleased(int buttonId);
     void logicalButtonPressed(int buttonId);
     void logicalButtonReleased(int buttonId);
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
+    // The field whose change signal this is, or -1.
+    static int fieldOfSignal(const QMetaMethod &signal);
+    // True when field n's change signal is the class's signal n (checked once).
+    static bool fieldsInOrder();
+    // One bit per field whose change signal has a listener now.
+    uint64_t listenedFields() const;
     void onButtonsChanged(uint64_t value);
     void onLogicalButtonsChanged(uint64_t value);
     void onHatsChanged(uint32_t value);
@@ -64,4 +82,12 @@ private:
     uint64_t m_lastButtons = 0;
     uint64_t m_lastLogicalButtons = 0;
     uint32_t m_lastHats = 0;
+    // Bit n: field n's change signal has a listener. Set at every connection, counted again
+    // after a disconnection. A listener destroyed without disconnecting leaves its bit set,
+    // which only costs an emission nobody receives.
+    uint64_t m_listened = 0;
+    bool m_recountListeners = false;
+    // Some field changed in the message being decoded; telemetryUpdated follows it.
+    bool m_changed = false;
+    bool m_decoding = false;
 };

@@ -68,6 +68,10 @@ private Q_SLOTS:
     void truncated_data();
     void truncated();
     void longerMessageIsCut();
+    void changeSignalsReachEveryKindOfListener();
+    void everyFieldSignalsItsOwnChange();
+    void oneUpdateNotificationPerMessage();
+    void edgesNeedNoFieldListener();
 };
 
 void TestDataPacket::initialValues()
@@ -258,6 +262,114 @@ void TestDataPacket::longerMessageIsCut()
     feed(p, longer);
     QCOMPARE(p.Slider(), uint8_t(0x7F));
     QCOMPARE(p.x(), int16_t(0x7F7F));
+}
+
+void TestDataPacket::changeSignalsReachEveryKindOfListener()
+{
+    // A field's change signal is emitted only while something listens: every way of
+    // connecting must count as listening, and a disconnection must not silence the others.
+    DataPacket p;
+    QObject receiver;
+    int16_t byFunctor = 0;
+    auto functor
+        = QObject::connect(&p, &DataPacket::xChanged, &receiver, [&](int16_t v) { byFunctor = v; });
+    QSignalSpy spy(&p, &DataPacket::xChanged);
+    QSignalSpy bySignature(&p, SIGNAL(yChanged(int16_t)));
+    feed(p, Telemetry().put(1, 10, 2).put(3, 20, 2).bytes);
+    QCOMPARE(byFunctor, int16_t(10));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(bySignature.count(), 1);
+
+    // One of two listeners gone: the other still hears every change.
+    QVERIFY(QObject::disconnect(functor));
+    feed(p, Telemetry().put(1, 11, 2).put(3, 21, 2).bytes);
+    QCOMPARE(byFunctor, int16_t(10));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(bySignature.count(), 2);
+
+    // Every connection of a receiver dropped at once, then a new one.
+    QVERIFY(QObject::connect(&p, SIGNAL(dxChanged(int16_t)), &receiver, SLOT(deleteLater())));
+    QObject::disconnect(&p, nullptr, &receiver, nullptr);
+    int16_t dx = 0;
+    QObject::connect(&p, &DataPacket::dxChanged, &receiver, [&](int16_t v) { dx = v; });
+    feed(p, Telemetry().put(5, 33, 2).bytes);
+    QCOMPARE(dx, int16_t(33));
+    QCOMPARE(spy.count(), 3); // x went back to 0
+
+    // A listener destroyed without disconnecting: the others are unaffected.
+    {
+        QObject shortLived;
+        QObject::connect(&p, &DataPacket::dxChanged, &shortLived, [] {});
+    }
+    feed(p, Telemetry().put(5, 34, 2).bytes);
+    QCOMPARE(dx, int16_t(34));
+}
+
+void TestDataPacket::everyFieldSignalsItsOwnChange()
+{
+    // Each property's notify signal, connected through the meta-object as a generic view
+    // would, fires exactly when its own field changes.
+    DataPacket p;
+    const QMetaObject *meta = p.metaObject();
+    QVector<QMetaProperty> fields;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        fields.append(meta->property(i));
+    QCOMPARE(fields.size(), 33);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const QMetaProperty &field : fields) {
+        QVERIFY(field.hasNotifySignal());
+        spies.push_back(std::make_unique<QSignalSpy>(&p, field.notifySignal()));
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        // Every byte of the message set except the type: each field becomes non-zero. Then
+        // only field i changes back to 0.
+        Telemetry all;
+        std::fill(all.bytes.begin() + 1, all.bytes.end(), uint8_t(0x11));
+        feed(p, all.bytes);
+        for (auto &spy : spies)
+            spy->clear();
+        QVERIFY(fields[i].write(&p, QVariant(0)));
+        for (int j = 0; j < fields.size(); ++j)
+            QVERIFY2(spies[size_t(j)]->count() == (i == j ? 1 : 0), fields[j].name());
+    }
+}
+
+void TestDataPacket::oneUpdateNotificationPerMessage()
+{
+    DataPacket p;
+    QSignalSpy updated(&p, &DataPacket::telemetryUpdated);
+    // Order: the fields' own signals first, then the notification.
+    QStringList order;
+    QObject::connect(&p, &DataPacket::xChanged, [&] { order << "x"; });
+    QObject::connect(&p, &DataPacket::telemetryUpdated, [&] { order << "updated"; });
+    feed(p, Telemetry().put(1, 5, 2).put(3, 6, 2).put(17, 7, 2).buttons(3).bytes);
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(order, (QStringList {"x", "updated"}));
+    // Nothing changed: no notification.
+    feed(p, Telemetry().put(1, 5, 2).put(3, 6, 2).put(17, 7, 2).buttons(3).bytes);
+    QCOMPARE(updated.count(), 1);
+    // A setter called on its own notifies too, once.
+    p.set_y(99);
+    QCOMPARE(updated.count(), 2);
+    p.set_y(99);
+    QCOMPARE(updated.count(), 2);
+}
+
+void TestDataPacket::edgesNeedNoFieldListener()
+{
+    // Nobody listens to the button fields themselves: the edges are still exact, and they
+    // precede a listener of the field that joins later.
+    DataPacket p;
+    EdgeLog log(p);
+    feed(p, Telemetry().buttons(0x5).hats(0xFFF2).bytes);
+    feed(p, Telemetry().buttons(0x4).hats(0xFFFF).logical(0x2).bytes);
+    QCOMPARE(log.events,
+        (QStringList {"R80", "P82", "R90", "Ra0", "Rb0", "P1", "P3", "R82", "R1", "LP2"}));
+    QObject::connect(
+        &p, &DataPacket::buttons64Changed, [&] { log.events << QStringLiteral("field"); });
+    log.events.clear();
+    feed(p, Telemetry().buttons(0x6).hats(0xFFFF).logical(0x2).bytes);
+    QCOMPARE(log.events, (QStringList {"P2", "field"}));
 }
 
 QTEST_MAIN(TestDataPacket)
