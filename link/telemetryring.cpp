@@ -33,6 +33,68 @@ void TelemetryRing::clear()
     m_start = 0;
     m_size = 0;
     m_appended = 0;
+    ++m_generation;
+}
+
+namespace {
+
+// Division rounding towards minus infinity (times before the first sample may be negative).
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+} // namespace
+
+qint64 TelemetryRing::alignedColumn(qint64 timeMs, qint64 spanMs, int columnsPerSpan)
+{
+    if (spanMs < 1 || columnsPerSpan < 1)
+        return 0;
+    return floorDiv(timeMs * columnsPerSpan, spanMs);
+}
+
+qint64 TelemetryRing::alignedColumnStart(qint64 column, qint64 spanMs, int columnsPerSpan)
+{
+    if (spanMs < 1 || columnsPerSpan < 1)
+        return 0;
+    // The least t with t * columns >= column * span.
+    return -floorDiv(-column * spanMs, columnsPerSpan);
+}
+
+void TelemetryRing::reduceAligned(int channel, qint64 spanMs, int columnsPerSpan,
+    qint64 firstColumn, MinMaxColumn *out, int count) const
+{
+    if (!out || count < 1)
+        return;
+    std::fill(out, out + count, MinMaxColumn());
+    if (channel < 0 || channel >= m_channels || spanMs < 1 || columnsPerSpan < 1 || m_size == 0)
+        return;
+    const qint64 endTime = alignedColumnStart(firstColumn + count, spanMs, columnsPerSpan);
+    int i = lowerBound(double(alignedColumnStart(firstColumn, spanMs, columnsPerSpan)));
+    const int32_t *values = m_values.data() + size_t(channel) * size_t(m_capacity);
+    int column = -1;
+    qint64 next = std::numeric_limits<qint64>::min(); // start of the column after `column`
+    for (; i < m_size; ++i) {
+        const size_t p = physical(i);
+        const qint64 t = m_time[p];
+        if (t >= endTime)
+            break;
+        if (t >= next) {
+            column = int(alignedColumn(t, spanMs, columnsPerSpan) - firstColumn);
+            next = alignedColumnStart(firstColumn + column + 1, spanMs, columnsPerSpan);
+        }
+        MinMaxColumn &c = out[column];
+        const int32_t v = values[p];
+        if (c.count == 0) {
+            c.min = c.max = c.first = v;
+        } else {
+            c.min = std::min(c.min, v);
+            c.max = std::max(c.max, v);
+        }
+        c.last = v;
+        ++c.count;
+    }
 }
 
 int TelemetryRing::lowerBound(double timeMs) const

@@ -58,6 +58,19 @@ public:
     // Out-of-range channels, an empty range or columns < 1 give all-empty columns.
     void reduce(int channel, double t0, double t1, MinMaxColumn *out, int columns) const;
 
+    // Columns fixed on the time axis, for a view that scrolls: with `columnsPerSpan` columns
+    // across spanMs, column k holds the samples with floor(time * columnsPerSpan / spanMs) ==
+    // k, so a column's contents do not depend on where the view starts. Reduces the count
+    // columns from firstColumn on into out. spanMs and columnsPerSpan are at least 1;
+    // otherwise (or for an out-of-range channel) every column is empty.
+    void reduceAligned(int channel, qint64 spanMs, int columnsPerSpan, qint64 firstColumn,
+        MinMaxColumn *out, int count) const;
+    // The aligned column of a time, and the first time that falls in a column.
+    static qint64 alignedColumn(qint64 timeMs, qint64 spanMs, int columnsPerSpan);
+    static qint64 alignedColumnStart(qint64 column, qint64 spanMs, int columnsPerSpan);
+    // Counts clear(): a view that keeps what it drew from the samples knows they were replaced.
+    quint64 generation() const { return m_generation; }
+
 private:
     size_t physical(int i) const
     {
@@ -72,6 +85,7 @@ private:
     int m_start = 0;
     int m_size = 0;
     qint64 m_appended = 0;
+    quint64 m_generation = 0;
     std::vector<qint64> m_time;
     // Channel-major: channel c's values are [c * capacity, (c + 1) * capacity).
     std::vector<int32_t> m_values;

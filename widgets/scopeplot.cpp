@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -121,13 +122,15 @@ double ScopePlot::timeAtX(double x) const
     return m_t0 + (x - r.left()) * (m_t1 - m_t0) / r.width();
 }
 
-void ScopePlot::paintEvent(QPaintEvent *)
+void ScopePlot::setDrawIncrementally(bool on)
 {
-    ++m_paints;
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
-    const QRect area = plotRect();
+    m_incremental = on;
+    m_kept = Kept();
+    update();
+}
 
+QVector<ScopePlot::Lane> ScopePlot::makeLanes() const
+{
     // One lane per group, in the order the groups first appear among the channels.
     QVector<Lane> lanes;
     for (int i = 0; i < m_channels.size(); ++i) {
@@ -141,19 +144,51 @@ void ScopePlot::paintEvent(QPaintEvent *)
         }
         it->members.append(i);
     }
+    return lanes;
+}
+
+QRect ScopePlot::laneRect(const QRect &area, int lane, int laneCount) const
+{
+    const int laneHeight = qMax(20, (area.height() - kLaneGap * (laneCount - 1)) / laneCount);
+    return QRect(
+        area.left(), area.top() + lane * (laneHeight + kLaneGap), area.width(), laneHeight);
+}
+
+ScopePlot::LaneScale ScopePlot::scaleFor(double lo, double hi)
+{
+    if (lo > hi) {
+        lo = -1;
+        hi = 1;
+    }
+    if (hi - lo < 1e-9) {
+        const double pad = std::max(1.0, std::abs(hi) * 0.1);
+        lo -= pad;
+        hi += pad;
+    }
+    LaneScale scale;
+    scale.step = niceStep((hi - lo) / 4);
+    scale.lo = std::floor(lo / scale.step) * scale.step;
+    scale.hi = std::ceil(hi / scale.step) * scale.step;
+    return scale;
+}
+
+void ScopePlot::paintEvent(QPaintEvent *)
+{
+    ++m_paints;
+    QPainter painter(this);
+    const QRect area = plotRect();
+    const QVector<Lane> lanes = makeLanes();
     m_columns.resize(size_t(m_channels.size()));
 
     if (lanes.isEmpty()) {
+        painter.fillRect(rect(), palette().base());
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(area, Qt::AlignCenter, tr("Choose signals to plot"));
-    } else {
-        const int laneHeight
-            = qMax(20, (area.height() - kLaneGap * (lanes.size() - 1)) / lanes.size());
-        for (int i = 0; i < lanes.size(); ++i) {
-            const QRect laneRect(
-                area.left(), area.top() + i * (laneHeight + kLaneGap), area.width(), laneHeight);
-            drawLane(painter, lanes[i], laneRect);
-        }
+    } else if (!paintAligned(painter, lanes, area)) {
+        m_kept.valid = false;
+        painter.fillRect(rect(), palette().base());
+        for (int i = 0; i < lanes.size(); ++i)
+            drawLane(painter, lanes[i], laneRect(area, i, lanes.size()));
     }
     drawTimeAxis(painter, area);
 
@@ -161,6 +196,253 @@ void ScopePlot::paintEvent(QPaintEvent *)
         const double x = area.left() + (m_cursor - m_t0) * area.width() / (m_t1 - m_t0);
         painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DashLine));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    }
+}
+
+bool ScopePlot::paintAligned(QPainter &painter, const QVector<Lane> &lanes, const QRect &area)
+{
+    const double span = m_t1 - m_t0;
+    const int width = area.width();
+    if (!m_ring || m_ring->isEmpty() || span < 1 || span != std::floor(span) || span > 1e9)
+        return false;
+    // As the other path: many samples (reduced) only.
+    if (m_ring->lowerBound(m_t1) - m_ring->lowerBound(m_t0) <= 2 * width)
+        return false;
+    const qint64 spanMs = qint64(span);
+    const qint64 lastColumn
+        = TelemetryRing::alignedColumn(qint64(std::ceil(m_t1)) - 1, spanMs, width);
+    const qint64 firstColumn = lastColumn - width; // the one before the view, for joining
+    const QRgb base = palette().color(QPalette::Base).rgb();
+    const QRgb grid = palette().color(QPalette::Mid).lighter(150).rgb();
+    const qint64 dropped = m_ring->appendedCount() - m_ring->size();
+
+    Kept &k = m_kept;
+    bool full = !m_incremental || !k.valid || k.ring != m_ring
+        || k.generation != m_ring->generation() || k.span != spanMs || k.channels != m_channels
+        || k.size != area.size() || k.base != base || k.grid != grid || lastColumn < k.lastColumn
+        || lastColumn - k.lastColumn > width;
+    // Samples the ring let go of since the last frame change the columns they were in.
+    if (!full && dropped != k.dropped
+        && m_ring->firstTime() > TelemetryRing::alignedColumnStart(firstColumn, spanMs, width))
+        full = true;
+
+    const int count = width + 1;
+    qint64 redoFrom = firstColumn;
+    if (!full) {
+        // Columns up to the one that held the newest sample are complete: move them, and
+        // reduce the rest.
+        const int shift = int(lastColumn - k.lastColumn);
+        const qint64 newestColumn = TelemetryRing::alignedColumn(k.newest, spanMs, width);
+        redoFrom = std::max(firstColumn, std::min(k.lastColumn + 1, newestColumn));
+        for (size_t slot = 0; slot < m_columns.size(); ++slot) {
+            std::vector<MinMaxColumn> &cols = m_columns[slot];
+            if (shift > 0)
+                std::move(cols.begin() + shift, cols.end(), cols.begin());
+        }
+    }
+    for (int slot = 0; slot < m_channels.size(); ++slot) {
+        std::vector<MinMaxColumn> &cols = m_columns[size_t(slot)];
+        cols.resize(size_t(count));
+        const int from = int(redoFrom - firstColumn);
+        m_ring->reduceAligned(
+            m_channels[slot], spanMs, width, redoFrom, cols.data() + from, count - from);
+    }
+
+    // Each lane's scale from its visible columns.
+    QVector<LaneScale> scales;
+    for (const Lane &lane : lanes) {
+        double lo = std::numeric_limits<double>::max();
+        double hi = std::numeric_limits<double>::lowest();
+        for (int slot : lane.members) {
+            const int channel = m_channels[slot];
+            const std::vector<MinMaxColumn> &cols = m_columns[size_t(slot)];
+            int32_t rawLo = std::numeric_limits<int32_t>::max();
+            int32_t rawHi = std::numeric_limits<int32_t>::min();
+            for (int c = 1; c < count; ++c) {
+                if (cols[size_t(c)].count) {
+                    rawLo = std::min(rawLo, cols[size_t(c)].min);
+                    rawHi = std::max(rawHi, cols[size_t(c)].max);
+                }
+            }
+            if (rawLo <= rawHi) {
+                // Scales are positive, so the raw order is the physical order.
+                const double a = TelemetryRecorder::physical(channel, rawLo);
+                const double b = TelemetryRecorder::physical(channel, rawHi);
+                lo = std::min(lo, std::min(a, b));
+                hi = std::max(hi, std::max(a, b));
+            }
+        }
+        scales.append(scaleFor(lo, hi));
+    }
+    if (scales != k.scales)
+        full = true;
+
+    if (full) {
+        k.image = QImage(area.size(), QImage::Format_RGB32);
+        k.scales = scales;
+        k.base = base;
+        k.grid = grid;
+        drawImageColumns(lanes, area, 0, width - 1);
+    } else {
+        const int shift = int(lastColumn - k.lastColumn);
+        if (shift > 0) {
+            for (int y = 0; y < k.image.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(k.image.scanLine(y));
+                std::memmove(line, line + shift, size_t(width - shift) * sizeof(QRgb));
+            }
+        }
+        drawImageColumns(lanes, area, int(redoFrom - firstColumn) - 1, width - 1);
+    }
+    k.valid = true;
+    k.ring = m_ring;
+    k.generation = m_ring->generation();
+    k.dropped = dropped;
+    k.newest = m_ring->lastTime();
+    k.span = spanMs;
+    k.lastColumn = lastColumn;
+    k.channels = m_channels;
+    k.size = area.size();
+
+    // The margins, the kept traces, then what is drawn over them.
+    const QBrush background = palette().base();
+    painter.fillRect(QRect(0, 0, this->width(), area.top()), background);
+    painter.fillRect(QRect(0, area.top(), area.left(), area.height()), background);
+    painter.fillRect(
+        QRect(area.right() + 1, area.top(), this->width() - area.right() - 1, area.height()),
+        background);
+    painter.fillRect(
+        QRect(0, area.bottom() + 1, this->width(), height() - area.bottom() - 1), background);
+    painter.drawImage(area.topLeft(), k.image);
+    for (int i = 0; i < lanes.size(); ++i) {
+        const QRect rect = laneRect(area, i, lanes.size());
+        drawScale(painter, lanes[i], scales[i], rect);
+        drawLegend(painter, lanes[i], rect);
+    }
+    return true;
+}
+
+void ScopePlot::drawImageColumns(const QVector<Lane> &lanes, const QRect &area, int from, int to)
+{
+    QImage &image = m_kept.image;
+    from = std::max(from, 0);
+    to = std::min(to, image.width() - 1);
+    if (from > to)
+        return;
+    m_columnsDrawn += to - from + 1;
+    const int rows = image.height();
+    auto fill = [&](int x0, int x1, int y, QRgb color) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line + x0, line + x1 + 1, color);
+    };
+    for (int y = 0; y < rows; ++y)
+        fill(from, to, y, m_kept.base);
+
+    for (int i = 0; i < lanes.size(); ++i) {
+        const Lane &lane = lanes[i];
+        const LaneScale &scale = m_kept.scales[i];
+        const QRect lr = laneRect(area, i, lanes.size()).translated(-area.topLeft());
+        const int top = std::max(0, lr.top());
+        const int bottom = std::min(rows - 1, lr.bottom());
+        const double pxPerUnit = lr.height() / (scale.hi - scale.lo);
+        auto yOf = [&](double v) { return lr.bottom() + 1 - (v - scale.lo) * pxPerUnit; };
+        auto row = [&](double y) { return std::clamp(int(std::floor(y)), top, bottom); };
+        // Grid lines.
+        for (double v = scale.lo; v <= scale.hi + scale.step * 0.5; v += scale.step)
+            fill(from, to, row(yOf(v)), m_kept.grid);
+        // Traces, one pixel column per reduced column, reaching back to the previous column's
+        // last value so the trace is joined.
+        for (int slot : lane.members) {
+            const int channel = m_channels[slot];
+            const QRgb color = channelColor(channel).rgb();
+            const std::vector<MinMaxColumn> &cols = m_columns[size_t(slot)];
+            for (int x = from; x <= to; ++x) {
+                const MinMaxColumn &col = cols[size_t(x) + 1];
+                if (!col.count)
+                    continue;
+                const MinMaxColumn &previous = cols[size_t(x)];
+                double hi = TelemetryRecorder::physical(channel, col.max);
+                double lo = TelemetryRecorder::physical(channel, col.min);
+                if (previous.count) {
+                    const double joined = TelemetryRecorder::physical(channel, previous.last);
+                    hi = std::max(hi, joined);
+                    lo = std::min(lo, joined);
+                }
+                const int y0 = row(yOf(hi));
+                // A flat column still shows as one pixel.
+                const int y1 = std::max(y0, row(yOf(lo) - 1e-9));
+                for (int y = y0; y <= y1; ++y)
+                    reinterpret_cast<QRgb *>(image.scanLine(y))[x] = color;
+            }
+        }
+    }
+}
+
+void ScopePlot::drawText(QPainter &painter, const QRectF &box, int alignment, const QString &text)
+{
+    // Laid out once and kept: the same few texts are drawn at every frame.
+    auto it = m_texts.find(text);
+    if (it == m_texts.end()) {
+        if (m_texts.size() > 256)
+            m_texts.clear();
+        QStaticText layout(text);
+        layout.setTextFormat(Qt::PlainText);
+        layout.prepare(QTransform(), painter.font());
+        it = m_texts.insert(text, layout);
+    }
+    const QSizeF size = it->size();
+    double x = box.left();
+    if (alignment & Qt::AlignRight)
+        x = box.right() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = box.center().x() - size.width() / 2;
+    double y = box.top();
+    if (alignment & Qt::AlignVCenter)
+        y = box.center().y() - size.height() / 2;
+    else if (alignment & Qt::AlignBottom)
+        y = box.bottom() - size.height();
+    painter.drawStaticText(QPointF(x, y), *it);
+}
+
+void ScopePlot::drawScale(
+    QPainter &painter, const Lane &lane, const LaneScale &scale, const QRect &area)
+{
+    Q_UNUSED(lane)
+    const double pxPerUnit = area.height() / (scale.hi - scale.lo);
+    auto yOf = [&](double v) { return area.bottom() + 1 - (v - scale.lo) * pxPerUnit; };
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    painter.setFont(small);
+    painter.setPen(palette().color(QPalette::Text));
+    const int decimals = decimalsFor(scale.step);
+    for (double v = scale.lo; v <= scale.hi + scale.step * 0.5; v += scale.step)
+        drawText(painter, QRectF(0, yOf(v) - 8, kLeftMargin - 4, 16),
+            Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'f', decimals));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+void ScopePlot::drawLegend(QPainter &painter, const Lane &lane, const QRect &area)
+{
+    // Lane title and legend in the channels' colours.
+    QFont bold = font();
+    bold.setPointSizeF(bold.pointSizeF() * 0.85);
+    bold.setBold(true);
+    painter.setFont(bold);
+    const QFontMetrics metrics(bold);
+    int x = area.left() + 6;
+    const int y = area.top() + 2;
+    QString title = lane.title;
+    if (!lane.unit.isEmpty())
+        title += QStringLiteral(" (") + lane.unit + QLatin1Char(')');
+    painter.setPen(palette().color(QPalette::Text));
+    drawText(painter, QRectF(x, y, 1000, metrics.height()), Qt::AlignLeft | Qt::AlignTop, title);
+    x += metrics.horizontalAdvance(title) + 12;
+    for (int slot : lane.members) {
+        const int channel = m_channels[slot];
+        const QString name = QString::fromLatin1(TelemetryRecorder::channel(channel).name);
+        painter.setPen(channelColor(channel));
+        drawText(painter, QRectF(x, y, 1000, metrics.height()), Qt::AlignLeft | Qt::AlignTop, name);
+        x += metrics.horizontalAdvance(name) + 10;
     }
 }
 
@@ -198,40 +480,19 @@ void ScopePlot::drawLane(QPainter &painter, const Lane &lane, const QRect &area)
             }
         }
     }
-    if (lo > hi) {
-        lo = -1;
-        hi = 1;
-    }
-    if (hi - lo < 1e-9) {
-        const double pad = std::max(1.0, std::abs(hi) * 0.1);
-        lo -= pad;
-        hi += pad;
-    }
-    const double step = niceStep((hi - lo) / 4);
-    lo = std::floor(lo / step) * step;
-    hi = std::ceil(hi / step) * step;
+    const LaneScale scale = scaleFor(lo, hi);
+    lo = scale.lo;
+    hi = scale.hi;
     const double pxPerUnit = area.height() / (hi - lo);
     auto yOf = [&](double v) { return area.bottom() + 1 - (v - lo) * pxPerUnit; };
 
-    // Grid, scale and frame.
+    // Grid.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QColor gridColor = palette().color(QPalette::Mid).lighter(150);
-    const QColor textColor = palette().color(QPalette::Text);
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    painter.setFont(small);
-    const int decimals = decimalsFor(step);
-    for (double v = lo; v <= hi + step * 0.5; v += step) {
+    painter.setPen(palette().color(QPalette::Mid).lighter(150));
+    for (double v = lo; v <= hi + scale.step * 0.5; v += scale.step) {
         const double y = yOf(v);
-        painter.setPen(gridColor);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-        painter.setPen(textColor);
-        painter.drawText(QRectF(0, y - 8, kLeftMargin - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
-            QString::number(v, 'f', decimals));
     }
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
-
     // Traces.
     painter.setClipRect(area);
     for (int slot : lane.members) {
@@ -282,25 +543,8 @@ void ScopePlot::drawLane(QPainter &painter, const Lane &lane, const QRect &area)
     }
     painter.setClipping(false);
 
-    // Lane title and legend in the channels' colours.
-    QFont bold = small;
-    bold.setBold(true);
-    painter.setFont(bold);
-    int x = area.left() + 6;
-    const int y = area.top() + QFontMetrics(bold).ascent() + 2;
-    QString title = lane.title;
-    if (!lane.unit.isEmpty())
-        title += QStringLiteral(" (") + lane.unit + QLatin1Char(')');
-    painter.setPen(textColor);
-    painter.drawText(x, y, title);
-    x += QFontMetrics(bold).horizontalAdvance(title) + 12;
-    for (int slot : lane.members) {
-        const int channel = m_channels[slot];
-        const QString name = QString::fromLatin1(TelemetryRecorder::channel(channel).name);
-        painter.setPen(channelColor(channel));
-        painter.drawText(x, y, name);
-        x += QFontMetrics(bold).horizontalAdvance(name) + 10;
-    }
+    drawScale(painter, lane, scale, area);
+    drawLegend(painter, lane, area);
 }
 
 void ScopePlot::drawTimeAxis(QPainter &painter, const QRect &area)
@@ -319,7 +563,7 @@ void ScopePlot::drawTimeAxis(QPainter &painter, const QRect &area)
         painter.drawLine(QPointF(x, area.bottom() + 1), QPointF(x, area.bottom() + 4));
         const QString text
             = QString::number((t - m_reference) / 1000.0, 'f', decimals) + QStringLiteral(" s");
-        painter.drawText(QRectF(x - 40, area.bottom() + 4, 80, kBottomMargin - 4),
+        drawText(painter, QRectF(x - 40, area.bottom() + 4, 80, kBottomMargin - 4),
             Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }

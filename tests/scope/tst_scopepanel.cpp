@@ -62,6 +62,8 @@ private Q_SLOTS:
     void cursorReadsExactValues();
     void forceAgainstPosition();
     void singleSpikeIsDrawn();
+    void incrementalDrawingMatchesFullDrawing();
+    void alignedReductionDoesNotDependOnTheStart();
 
 private:
     void feed(int from, int count)
@@ -333,6 +335,122 @@ void TestScopePanel::singleSpikeIsDrawn()
         if (c != spikeColumn && c != spikeColumn + 1)
             QVERIFY2(highPixels(c) == 0, qPrintable(QString::number(c)));
     }
+}
+
+void TestScopePanel::incrementalDrawingMatchesFullDrawing()
+{
+    // Two plots of one recording, one keeping its image from frame to frame, one drawing
+    // every column afresh: after every step of a live stream they show the same picture, and
+    // the kept one draws only a few columns per frame.
+    const int channels = TelemetryRecorder::channelCount();
+    TelemetryRing ring(channels, 65536);
+    ScopePlot kept;
+    ScopePlot fresh;
+    fresh.setDrawIncrementally(false);
+    const QVector<int> shown {channel("x"), channel("fxout"), channel("y"), channel("curr_x")};
+    for (ScopePlot *plot : {&kept, &fresh}) {
+        plot->resize(700, 400);
+        plot->setRing(&ring);
+        plot->setChannels(shown);
+    }
+    std::vector<int32_t> values(size_t(channels), 0);
+    qint64 time = 0;
+    auto stream = [&](int samples, int spikeAt = -1) {
+        for (int i = 0; i < samples; ++i, ++time) {
+            const int x = int(time % 2000) - 1000;
+            values[size_t(channel("x"))] = i == spikeAt ? 30000 : x;
+            values[size_t(channel("fxout"))] = -2 * x;
+            values[size_t(channel("y"))] = int(time % 7);
+            values[size_t(channel("curr_x"))] = int((time / 100) % 5);
+            ring.append(time, values.data());
+        }
+    };
+    auto frame = [&](const char *step) {
+        for (ScopePlot *plot : {&kept, &fresh})
+            plot->setTimeRange(double(time) - 10000, double(time), double(time - 1));
+        const QImage a = kept.grab().toImage();
+        const QImage b = fresh.grab().toImage();
+        QVERIFY2(a == b, step);
+    };
+
+    stream(12000);
+    frame("first frame");
+    const int width = kept.plotRect().width();
+    QCOMPARE(kept.columnsDrawn(), qint64(width));
+    // Frames of 33 ms: a few new columns each.
+    for (int f = 0; f < 40; ++f) {
+        const qint64 before = kept.columnsDrawn();
+        stream(33);
+        frame("following frame");
+        QVERIFY2(kept.columnsDrawn() - before <= 5,
+            qPrintable(QString::number(kept.columnsDrawn() - before)));
+    }
+    // A spike rescales its lane: the whole picture again, still the same.
+    stream(20, 10);
+    frame("rescaled");
+    // The spike leaves the view: rescaled back.
+    stream(10100);
+    frame("spike gone");
+    // No new sample: nothing moves.
+    frame("same time");
+    // A gap longer than the view, uneven steps, then a cleared recording.
+    time += 25000;
+    stream(11000);
+    frame("after a gap");
+    for (int n : {1, 2, 7, 500, 3}) {
+        stream(n);
+        frame("uneven step");
+    }
+    ring.clear();
+    time = 0;
+    stream(15000);
+    frame("cleared and refilled");
+    // Another size, and another window length.
+    for (ScopePlot *plot : {&kept, &fresh})
+        plot->resize(640, 300);
+    frame("resized");
+    for (ScopePlot *plot : {&kept, &fresh})
+        plot->setTimeRange(double(time) - 5000, double(time), double(time - 1));
+    QVERIFY(kept.grab().toImage() == fresh.grab().toImage());
+}
+
+void TestScopePanel::alignedReductionDoesNotDependOnTheStart()
+{
+    // Reducing a stretch in pieces gives the columns of reducing it whole.
+    TelemetryRing ring(1, 4096);
+    for (int t = 0; t < 4000; ++t) {
+        const int32_t v = (t * 7919) % 1000 - (t % 13 == 0 ? 5000 : 0);
+        ring.append(t + (t > 2000 ? 3 : 0), &v);
+    }
+    const qint64 span = 1000;
+    const int columns = 333;
+    std::vector<MinMaxColumn> whole(800);
+    ring.reduceAligned(0, span, columns, 100, whole.data(), int(whole.size()));
+    int samples = 0;
+    for (const MinMaxColumn &c : whole)
+        samples += c.count;
+    QCOMPARE(samples,
+        ring.lowerBound(double(TelemetryRing::alignedColumnStart(900, span, columns)))
+            - ring.lowerBound(double(TelemetryRing::alignedColumnStart(100, span, columns))));
+    for (int from : {0, 1, 17, 400, 799}) {
+        std::vector<MinMaxColumn> piece(size_t(800 - from));
+        ring.reduceAligned(0, span, columns, 100 + from, piece.data(), int(piece.size()));
+        for (size_t i = 0; i < piece.size(); ++i) {
+            const MinMaxColumn &a = piece[i];
+            const MinMaxColumn &b = whole[size_t(from) + i];
+            QVERIFY(a.count == b.count && a.min == b.min && a.max == b.max && a.first == b.first
+                && a.last == b.last);
+        }
+    }
+    // Every sample lands in the column its time names.
+    std::vector<MinMaxColumn> one(1);
+    for (qint64 k : {qint64(100), qint64(500), qint64(899)}) {
+        ring.reduceAligned(0, span, columns, k, one.data(), 1);
+        QCOMPARE(one[0].count, whole[size_t(k - 100)].count);
+    }
+    QCOMPARE(TelemetryRing::alignedColumn(-1, span, columns), qint64(-1));
+    QCOMPARE(TelemetryRing::alignedColumnStart(-1, span, columns), qint64(-3));
+    QCOMPARE(TelemetryRing::alignedColumnStart(1, span, columns), qint64(4));
 }
 
 QTEST_MAIN(TestScopePanel)
