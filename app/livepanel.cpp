@@ -90,7 +90,10 @@ LivePanel::LivePanel(
     m_pacer->setInterval(kGraphicIntervalMs);
     m_numberPacer->setInterval(kNumberIntervalMs);
     connect(m_pacer, &FramePacer::frame, this, &LivePanel::drawFrame);
-    connect(m_numberPacer, &FramePacer::frame, this, &LivePanel::drawBars);
+    connect(m_numberPacer, &FramePacer::frame, this, &LivePanel::drawNumbers);
+    // One notification per message for every part of the panel; each part reads the values
+    // it shows when its frame comes.
+    connect(m_data, &DataPacket::telemetryUpdated, this, &LivePanel::onTelemetry);
 
     if (m_ui.paramGrid)
         buildLiveParamGrid();
@@ -98,7 +101,6 @@ LivePanel::LivePanel(
         m_ui.axisView->setPacer(m_pacer);
         if (effects)
             m_ui.axisView->followEffects(effects);
-        bindAxisView();
     }
     if (m_ui.hatsGrid) {
         for (int hat = 0; hat < 4; ++hat) {
@@ -144,35 +146,22 @@ void LivePanel::buildLiveParamGrid()
         else
             binding = new SignalLabelBinding(name, valueLabel);
         binding->setParent(this);
-        binding->setPacer(m_numberPacer);
-
-        const QByteArray slot = QByteArray("valueChanged(") + property.typeName() + QByteArray(")");
-        const int slotIndex = binding->metaObject()->indexOfSlot(slot.constData());
-        if (slotIndex < 0) {
-            qCDebug(lcApp) << "No binding slot" << slot << "for" << name;
-            delete binding;
-            continue;
-        }
-        QObject::connect(
-            m_data, property.notifySignal(), binding, binding->metaObject()->method(slotIndex));
+        // Not connected to the field's own signal: the numbers' frame reads every shown field
+        // once (see drawNumbers), whatever number of messages came in between.
+        m_gridRows.append(GridRow {binding, property});
         m_bindings.insert(name, binding);
     }
 }
 
-void LivePanel::bindAxisView()
+void LivePanel::onTelemetry()
 {
-    AxisView *view = m_ui.axisView;
-    auto position = [this, view] {
+    if (AxisView *view = m_ui.axisView) {
         view->setPosition(m_data->x() * AxisView::kRawScale, m_data->y() * AxisView::kRawScale);
-    };
-    auto force = [this, view] {
         view->setForce(
             m_data->fxout() * AxisView::kRawScale, m_data->fyout() * AxisView::kRawScale);
-    };
-    connect(m_data, &DataPacket::xChanged, view, position);
-    connect(m_data, &DataPacket::yChanged, view, position);
-    connect(m_data, &DataPacket::fxoutChanged, view, force);
-    connect(m_data, &DataPacket::fyoutChanged, view, force);
+    }
+    m_pacer->request();
+    m_numberPacer->request();
 }
 
 void LivePanel::bindBars()
@@ -192,14 +181,7 @@ void LivePanel::bindBars()
         m_ui.rz->setValue(m_data->Rz());
     if (m_ui.slider)
         m_ui.slider->setValue(m_data->Slider());
-    // The bars carry their value as text: they move at the numbers' pace.
-    auto requestBars = [this] { m_numberPacer->request(); };
-    connect(m_data, &DataPacket::ZChanged, m_numberPacer, requestBars);
-    connect(m_data, &DataPacket::RxChanged, m_numberPacer, requestBars);
-    connect(m_data, &DataPacket::RyChanged, m_numberPacer, requestBars);
-    connect(m_data, &DataPacket::RzChanged, m_numberPacer, requestBars);
-    connect(m_data, &DataPacket::SliderChanged, m_numberPacer, requestBars);
-    connect(m_data, &DataPacket::buttons64Changed, m_pacer, [this] { m_pacer->request(); });
+    // The bars carry their value as text: they move at the numbers' pace (drawNumbers).
 }
 
 void LivePanel::buildRawButtonGrid()
@@ -237,6 +219,21 @@ void LivePanel::showBarValue(QProgressBar *bar, int value)
     bar->setUpdatesEnabled(false);
     bar->setValue(value);
     bar->setUpdatesEnabled(true);
+}
+
+void LivePanel::drawNumbers()
+{
+    for (GridRow &row : m_gridRows) {
+        // As the field's change signal would: a row shows "-" until its field first differs
+        // from 0, then every value that differs from the one shown.
+        bool ok = false;
+        const int value = row.property.read(m_data).toInt(&ok);
+        if (!ok || row.value == value)
+            continue;
+        row.value = value;
+        row.binding->valueChanged(value);
+    }
+    drawBars();
 }
 
 void LivePanel::drawBars()

@@ -6,6 +6,7 @@
 #include "framepacer.h"
 
 #include <QHash>
+#include <QMetaProperty>
 #include <QObject>
 #include <QVector>
 
@@ -62,9 +63,10 @@ public:
 private:
     void buildLiveParamGrid();
     void buildRawButtonGrid();
-    void bindAxisView();
     void bindBars();
+    void onTelemetry();
     void drawFrame();
+    void drawNumbers();
     void drawBars();
     static void showBarValue(QProgressBar *bar, int value);
 
@@ -74,6 +76,14 @@ private:
     FramePacer *m_numberPacer;
     QHash<QString, QLabel *> m_valueLabels;
     QHash<QString, SignalLabelBinding *> m_bindings;
+    // The grid's rows in order, with the value each shows.
+    struct GridRow
+    {
+        SignalLabelBinding *binding = nullptr;
+        QMetaProperty property;
+        int value = 0;
+    };
+    QVector<GridRow> m_gridRows;
     QVector<QPushButton *> m_rawButtons;
     QVector<HatIndicator *> m_hats;
     uint64_t m_shownButtons = 0;
