@@ -136,8 +136,9 @@ bool FramePacer::isScheduled() const
 void FramePacer::request()
 {
     m_pending = true;
-    // Called per message: a frame already booked needs nothing more.
-    if (!m_enlisted)
+    // Called per message: a frame already booked needs nothing more, and a hidden view waits
+    // for its show event (see eventFilter) without asking about its visibility every time.
+    if (!m_enlisted && !m_waitingForShow)
         schedule();
 }
 
@@ -146,8 +147,12 @@ void FramePacer::schedule()
     // A frame is booked only while something waits to be drawn and can be seen, so an idle
     // or hidden view costs no wake-ups.
     FrameClock &clock = FrameClock::instance();
-    if (!m_pending || m_enlisted || !canDraw())
+    if (!m_pending || m_enlisted)
         return;
+    if (!canDraw()) {
+        m_waitingForShow = true;
+        return;
+    }
     // The next multiple of the interval after the last frame's, and not in the past: pacers
     // whose intervals are multiples of each other then draw in the same pass.
     const qint64 tick = std::max(m_lastFrameTick + 1, clock.nowMs() / m_intervalMs);
@@ -171,6 +176,7 @@ bool FramePacer::eventFilter(QObject *object, QEvent *event)
     case QEvent::WindowStateChange:
         // Shown again (tab made current, window restored): draw what arrived meanwhile, at
         // once rather than at the next shared frame time.
+        m_waitingForShow = false;
         if (m_pending)
             QTimer::singleShot(0, this, [this] {
                 m_lastFrameTick = -1;
@@ -178,6 +184,7 @@ bool FramePacer::eventFilter(QObject *object, QEvent *event)
             });
         break;
     case QEvent::ParentChange:
+        m_waitingForShow = false;
         if (object == m_watched) {
             if (m_window && m_window != m_watched)
                 m_window->removeEventFilter(this);

@@ -65,6 +65,7 @@ private:
     qint64 m_lastFrameTick = -1;
     bool m_pending = false;
     bool m_enlisted = false; // booked on the shared clock (kept by the clock)
+    bool m_waitingForShow = false; // could not draw: the next show or state change schedules
     int m_frames = 0;
     int m_intervalMs = kFrameIntervalMs;
 };

@@ -145,6 +145,28 @@ void TestLiveViews::pacerWaitsWhileHidden()
 
     tabs.setCurrentIndex(1);
     QTRY_COMPARE(frames, 1);
+
+    // Hidden again, by its page and then by itself: requests wait without a frame, however
+    // many, and each showing draws once.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            tabs.setCurrentIndex(0);
+        else
+            second->hide();
+        for (int i = 0; i < 1000; ++i)
+            pacer.request();
+        QTest::qWait(3 * FramePacer::kFrameIntervalMs);
+        QCOMPARE(frames, 1 + round);
+        QVERIFY(!pacer.isScheduled());
+        if (round == 0)
+            tabs.setCurrentIndex(1);
+        else
+            second->show();
+        QTRY_COMPARE(frames, 2 + round);
+    }
+    // Visible: requests are drawn at the next frame as before.
+    pacer.request();
+    QTRY_COMPARE(frames, 4);
 }
 
 void TestLiveViews::pacerWaitsWhileMinimised()
