@@ -3,7 +3,7 @@
 # table: each figure beside its baseline from the same run and its goal. Instruction counts come
 # from callgrind (valgrind), which is stable from run to run where times are not.
 #   bash bench/run.sh [--quick] [--no-live]
-# The window at 1 kHz (bench/cpu-live.sh, under xvfb-run) takes about two minutes; --no-live
+# The window at 1 kHz (bench/cpu-live.sh, under xvfb-run) takes about four minutes; --no-live
 # leaves it out, --quick shortens every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,7 +50,7 @@ ir_telemetry=$(callgrind "$b/bench_telemetry" "$cg")
 telemetry_bytes=$("$b/bench_telemetry" "$cg" | grep -o '([0-9]* wire bytes)' | grep -o '[0-9]*')
 ir_window=$(callgrind "$b/bench_window_telemetry" "$cg" --window-only)
 if [ $live -eq 1 ]; then
-  bash bench/cpu-live.sh "$((seconds * 3))" > "$out/live"
+  bash bench/cpu-live.sh "$((seconds * 2))" > "$out/live"
 fi
 
 field() { grep "$2" "$out/$1" | head -1; }
@@ -92,11 +92,17 @@ printf '%-44s %-20s %-28s %s\n' "2 window attached, instructions/message" \
 if [ $live -eq 1 ]; then
   live_cpu() { grep "^$1 " "$out/live" | grep -o '[0-9.]* % of one core' | grep -o '^[0-9.]*'; }
   live_mem() { grep "^$1 " "$out/live" | grep -o 'peak memory *[0-9.]* MB' | grep -o '[0-9.]* MB'; }
-  for tab in debug settings; do
-    goal="<= 3 %"; [ "$tab" = debug ] && goal="<= 10 %"
-    printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz, $tab tab (xvfb)" \
-      "$(live_cpu $tab) % core, $(live_mem $tab)" "no telemetry: $(live_cpu baseline) %" \
-      "$goal, <= 120 MB"
+  printf '%-44s %-20s %-28s %s\n' "3 floor: cat draining the 1 kHz stream" \
+    "$(live_cpu floor) % core" "-" "-"
+  for tab in effects settings debug mapping idle scope; do
+    case "$tab" in
+      idle) goal="<= 0.3 %, <= 60 MB"; label="3 window, no telemetry (xvfb)" ;;
+      scope) goal="<= 6 %, <= 60 MB"; label="3 Scope, 4 traces, 10 s (xvfb)" ;;
+      *) goal="<= 1.5 %, <= 60 MB"; label="3 window at 1 kHz, $tab tab (xvfb)" ;;
+    esac
+    printf '%-44s %-20s %-28s %s\n' "$label" \
+      "$(live_cpu $tab) % core, $(live_mem $tab)" \
+      "$(grep "^$tab " "$out/live" | grep -o '[0-9.]* x floor')" "$goal"
   done
 else
   printf '%-44s %-20s %-28s %s\n' "3 window at 1 kHz" "not run (--no-live)" "-" "-"
