@@ -6,6 +6,7 @@
 #include "effectlistmodel.h"
 #include "framepacer.h"
 #include "hatindicator.h"
+#include "livevaluelabel.h"
 #include "signallabelbinding.h"
 #include "signallabelbindingf.h"
 
@@ -121,7 +122,8 @@ void LivePanel::buildLiveParamGrid()
         const QMetaProperty property = meta->property(i);
         const QString name = QString::fromLatin1(property.name());
         auto *nameLabel = new QLabel(name);
-        auto *valueLabel = new QLabel(QStringLiteral("-"));
+        // Redrawn at every frame of the numbers: drawn as glyphs, not laid out each time.
+        auto *valueLabel = new LiveValueLabel(QStringLiteral("-"));
         valueLabel->setStyleSheet(QStringLiteral("QLabel { font-family: monospace; }"));
         valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (notInGrid(property.name())) {

@@ -9,6 +9,7 @@
 #include "effectlistview.h"
 #include "framepacer.h"
 #include "hatindicator.h"
+#include "livevaluelabel.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void pacerWaitsWhileHidden();
     void pacerWaitsWhileMinimised();
     void pacersShareTheirFrames();
+    void liveLabelDrawsLikeALabel_data();
+    void liveLabelDrawsLikeALabel();
 
     void headSize_data();
     void headSize();
@@ -222,6 +225,83 @@ void TestLiveViews::pacersShareTheirFrames()
     for (int i = 1; i < numberPasses.size(); ++i)
         QVERIFY2(graphicPasses.contains(numberPasses.at(i)), qPrintable(QString::number(i)));
     QVERIFY(graphicPasses.size() >= 2 * numberPasses.size());
+}
+
+void TestLiveViews::liveLabelDrawsLikeALabel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("asGlyphs");
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    QTest::newRow("number") << QStringLiteral("-1234") << right << true;
+    QTest::newRow("unit") << QStringLiteral(" 12.34A") << right << true;
+    QTest::newRow("micro") << QStringLiteral("  250\u00b5s") << right << true;
+    QTest::newRow("left") << QStringLiteral("0042") << int(Qt::AlignLeft | Qt::AlignVCenter)
+                          << true;
+    QTest::newRow("centre") << QStringLiteral("7") << int(Qt::AlignCenter) << true;
+    QTest::newRow("rich text") << QStringLiteral("<b>12</b>") << right << false;
+}
+
+void TestLiveViews::liveLabelDrawsLikeALabel()
+{
+    // The same text, font and place as a QLabel's, and drawn again when it changes.
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(bool, asGlyphs);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *live = new LiveValueLabel;
+    auto *plain = new QLabel;
+    for (QLabel *label : {static_cast<QLabel *>(live), plain}) {
+        label->setStyleSheet(QStringLiteral("QLabel { font-family: monospace; }"));
+        label->setAlignment(Qt::Alignment(alignment));
+        label->setFixedSize(90, 24);
+        label->setText(text);
+        layout->addWidget(label);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Ink of the text: its bounding box and amount.
+    auto ink = [](const QImage &image, int *pixels) {
+        QRect box;
+        *pixels = 0;
+        const QRgb background = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != background) {
+                    box |= QRect(x, y, 1, 1);
+                    ++*pixels;
+                }
+            }
+        }
+        return box;
+    };
+    int livePixels = 0;
+    int plainPixels = 0;
+    const QRect liveBox = ink(live->grab().toImage(), &livePixels);
+    const QRect plainBox = ink(plain->grab().toImage(), &plainPixels);
+    QCOMPARE(live->glyphPaints() > 0, asGlyphs);
+    QCOMPARE(live->labelPaints() > 0, !asGlyphs);
+    QVERIFY(!plainBox.isEmpty());
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    QVERIFY2(near(liveBox.left(), plainBox.left()) && near(liveBox.right(), plainBox.right())
+            && near(liveBox.top(), plainBox.top()) && near(liveBox.bottom(), plainBox.bottom()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4 against %5,%6 %7x%8")
+                       .arg(liveBox.x())
+                       .arg(liveBox.y())
+                       .arg(liveBox.width())
+                       .arg(liveBox.height())
+                       .arg(plainBox.x())
+                       .arg(plainBox.y())
+                       .arg(plainBox.width())
+                       .arg(plainBox.height())));
+    QVERIFY2(std::abs(livePixels - plainPixels) <= plainPixels / 5,
+        qPrintable(QStringLiteral("%1 against %2").arg(livePixels).arg(plainPixels)));
+
+    // A new text is drawn.
+    const QImage before = live->grab().toImage();
+    live->setText(QStringLiteral("8888"));
+    QVERIFY(live->grab().toImage() != before);
 }
 
 void TestLiveViews::headSize_data()
