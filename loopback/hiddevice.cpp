@@ -3,6 +3,9 @@
 
 #include <hidapi/hidapi.h>
 
+#include <cerrno>
+#include <cstring>
+
 static QString fromWide(const wchar_t *text)
 {
     return text ? QString::fromWCharArray(text) : QString();
@@ -46,7 +49,13 @@ bool HidDevice::open(const HidDeviceInfo &info)
 {
     close();
     m_info = info;
+    errno = 0;
     m_handle = hid_open_path(info.path.toUtf8().constData());
+    const int error = errno;
+    m_lastError.clear();
+    if (!m_handle)
+        m_lastError = error ? QString::fromLocal8Bit(std::strerror(error))
+                            : QStringLiteral("not a HID device that can be opened");
     return m_handle != nullptr;
 }
 

@@ -41,7 +41,9 @@ public:
     HidDevice(const HidDevice &) = delete;
     HidDevice &operator=(const HidDevice &) = delete;
 
+    // False when the node cannot be opened; lastError() then says why.
     bool open(const HidDeviceInfo &info);
+    QString lastError() const { return m_lastError; }
     void close();
     bool isOpen() const { return m_handle != nullptr; }
     const HidDeviceInfo &info() const { return m_info; }
@@ -55,4 +57,5 @@ public:
 private:
     HidDeviceInfo m_info;
     hid_device_ *m_handle = nullptr;
+    QString m_lastError;
 };

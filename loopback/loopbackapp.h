@@ -7,9 +7,12 @@
 namespace LoopbackApp {
 
 QString usageText();
+// Why the arguments are refused (an unknown option starting with --), or empty.
+QString refusal(int argc, char **argv);
 QString versionText(const QString &packageVersion);
 
-// Returns the exit status: 0 after "Exit" or a termination signal, 1 without a display.
+// Returns the exit status: 0 after "Exit" or a termination signal, 1 without a display, 2
+// for an unknown option.
 int run(int argc, char **argv, const QString &packageVersion);
 
 } // namespace LoopbackApp

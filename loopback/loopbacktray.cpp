@@ -38,6 +38,11 @@ LoopbackTray::LoopbackTray(MainWindow *window, bool trayAvailable, QObject *pare
         QSystemTrayIcon::Information, 10000);
     m_window->setRunInBackground(true);
     connect(m_window, &MainWindow::onClosed, this, &LoopbackTray::showCloseNotice);
+    // Started hidden, nobody would see the window's notice: the tray says it once, also for a
+    // base the window failed to open before the tray existed.
+    connect(m_window, &MainWindow::outputUnavailable, this, &LoopbackTray::showOutputProblem);
+    if (!m_window->outputProblem().isEmpty())
+        showOutputProblem(m_window->outputProblem());
 }
 
 LoopbackTray::~LoopbackTray()
@@ -61,6 +66,13 @@ void LoopbackTray::toggleWindow()
     } else {
         m_window->hide();
     }
+}
+
+void LoopbackTray::showOutputProblem(const QString &message)
+{
+    m_lastOutputProblem = message;
+    m_trayIcon->showMessage(
+        tr("Brontel Input Loopback: base not available"), message, QSystemTrayIcon::Warning, 15000);
 }
 
 void LoopbackTray::showCloseNotice()

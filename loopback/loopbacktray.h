@@ -23,10 +23,14 @@ public:
     bool trayAvailable() const { return m_trayIcon != nullptr; }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon.get(); }
     QAction *exitAction() const { return m_exitAction; }
+    // The last notification about a base that cannot be opened; empty when none was shown.
+    QString lastOutputProblem() const { return m_lastOutputProblem; }
 
 public Q_SLOTS:
     void toggleWindow();
     void showCloseNotice();
+    // Tells, in a tray notification, why the chosen base is not being fed.
+    void showOutputProblem(const QString &message);
 
 private Q_SLOTS:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
@@ -36,4 +40,5 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     QAction *m_exitAction = nullptr;
+    QString m_lastOutputProblem;
 };

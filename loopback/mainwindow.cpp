@@ -48,6 +48,17 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_reconnectTimer.setInterval(kReconnectIntervalMs);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &MainWindow::reconnectOutput);
+    m_openRetryTimer.setInterval(kOpenRetryIntervalMs);
+    connect(&m_openRetryTimer, &QTimer::timeout, this, &MainWindow::retryOutput);
+
+    // Says why the chosen base is not being fed; hidden while all is well.
+    m_outputProblemLabel = new QLabel(this);
+    m_outputProblemLabel->setObjectName(QStringLiteral("label_output_problem"));
+    m_outputProblemLabel->setWordWrap(true);
+    m_outputProblemLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_outputProblemLabel->setStyleSheet(QStringLiteral("QLabel { color: #b00020; }"));
+    m_outputProblemLabel->hide();
+    ui->verticalLayout->addWidget(m_outputProblemLabel);
 
     m_joysticksAvailable = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
     if (!m_joysticksAvailable)
@@ -371,6 +382,7 @@ void MainWindow::selectOutputRow(int row)
 {
     qDebug("selected %d", row);
     if (row < 0 || row >= m_outputDevices.size()) {
+        setOutputProblem(QString());
         // Only a refresh empties the selection: the open base has gone. Watch for its return.
         if (m_output.isOpen()) {
             m_lostSerial = m_output.info().serialNumber;
@@ -388,10 +400,18 @@ void MainWindow::selectOutputRow(int row)
         ui->cb_dest->setToolTip(m_outputModel.nameAt(row));
         if (m_output.open(device)) {
             m_reconnectTimer.stop();
+            setOutputProblem(QString());
             // A newly opened base learns the current state at once.
             writeReport();
         } else {
-            qCWarning(lcLoopback) << "cannot open" << device.path;
+            qCWarning(lcLoopback) << "cannot open" << device.path << m_output.lastError();
+            m_failingSerial = device.serialNumber;
+            setOutputProblem(
+                tr("Cannot open the base %1 (%2): %3. Nothing is forwarded to it. Install the "
+                   "udev rules (70-tavik-base.rules, see the README) and plug the base in "
+                   "again; trying again every %4 seconds.")
+                    .arg(device.serialNumber, device.path, m_output.lastError())
+                    .arg(kOpenRetryIntervalMs / 1000));
             // A base that came back but cannot be opened yet is tried again.
             if (!m_reconnectTimer.isActive() || device.serialNumber != m_lostSerial)
                 m_reconnectTimer.stop();
@@ -412,6 +432,30 @@ void MainWindow::writeReport()
     m_output.close();
     qCInfo(lcLoopback) << "output lost, waiting for serial" << m_lostSerial;
     m_reconnectTimer.start();
+}
+
+void MainWindow::setOutputProblem(const QString &problem)
+{
+    if (problem == m_outputProblem)
+        return;
+    const bool news = !problem.isEmpty();
+    m_outputProblem = problem;
+    m_outputProblemLabel->setText(problem);
+    m_outputProblemLabel->setVisible(news);
+    if (news) {
+        m_openRetryTimer.start();
+        Q_EMIT outputUnavailable(problem);
+    } else {
+        m_openRetryTimer.stop();
+        m_failingSerial.clear();
+    }
+}
+
+void MainWindow::retryOutput()
+{
+    // Enumerated again: the node may have been replaced when the base was plugged in again.
+    if (!m_output.isOpen() && !m_failingSerial.isNull())
+        refreshOutputs(m_failingSerial);
 }
 
 void MainWindow::reconnectOutput()

@@ -41,6 +41,8 @@ class MainWindow : public QMainWindow
 
 public:
     static constexpr int kReconnectIntervalMs = 1000;
+    // A base that is there but cannot be opened (no udev rules yet) is tried this often.
+    static constexpr int kOpenRetryIntervalMs = 3000;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -63,11 +65,16 @@ public:
     // joystick holds; used when the program is told to end.
     void sendNeutralReport();
     QString outputSerial() const { return m_output.info().serialNumber; }
+    // Why the chosen base cannot be opened, as the window shows it; empty when it is open or
+    // none is chosen.
+    QString outputProblem() const { return m_outputProblem; }
 
 Q_SIGNALS:
     void buttonsChanged(uint64_t buttons);
     void sdlEvent(SDL_Event event);
     void onClosed();
+    // The chosen base cannot be opened (once per base and cause, not on every retry).
+    void outputUnavailable(const QString &message);
 
 public Q_SLOTS:
     void refreshInputList();
@@ -95,6 +102,8 @@ private:
     void refreshOutputs(const QString &preferredSerial);
     void selectOutputRow(int row);
     void writeReport();
+    void setOutputProblem(const QString &problem);
+    void retryOutput();
 
     IdListModel m_inputModel;
     IdListModel m_outputModel;
@@ -111,6 +120,10 @@ private:
     // Serial number of a base whose writes failed; it is reopened when it shows up again.
     QString m_lostSerial;
     QTimer m_reconnectTimer;
+    QTimer m_openRetryTimer;
+    QString m_outputProblem;
+    QString m_failingSerial;
+    QLabel *m_outputProblemLabel = nullptr;
     bool m_refreshingInput = false;
     bool m_refreshingOutput = false;
     bool m_joysticksAvailable = false;

@@ -4,17 +4,55 @@
 #include "virtualstick.h"
 
 #include "loopbacklibraries.h"
+#include "loopbacktray.h"
 #include "mainwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Without the power to ignore file permissions the calling thread meets them as a user would;
+// for a test run as root. Capabilities are per thread: the window opens its base on this one.
+class FilePermissionsApply
+{
+public:
+    FilePermissionsApply()
+    {
+        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+        if (syscall(SYS_capget, &header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_changed = syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~FilePermissionsApply()
+    {
+        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+        if (m_changed)
+            syscall(SYS_capset, &header, m_saved);
+    }
+    FilePermissionsApply(const FilePermissionsApply &) = delete;
+    FilePermissionsApply &operator=(const FilePermissionsApply &) = delete;
+
+private:
+    __user_cap_data_struct m_saved[2] {};
+    bool m_changed = false;
+};
+
+} // namespace
 
 static QByteArray bytes(const char *hexText)
 {
@@ -46,6 +84,7 @@ private Q_SLOTS:
     void windowGoesWhileEventsArrive();
     void lostBaseIsReopened_data();
     void lostBaseIsReopened();
+    void unopenableBaseIsShownAndRetried();
 
 private:
     // Waits for the window to list the stick, then picks it as a user would.
@@ -401,6 +440,59 @@ void TestLoopback::lostBaseIsReopened()
     QVERIFY(m_window->isOutputOpen());
     stick.setButton(0, false);
     QCOMPARE(again->takeReport(), kNeutral);
+    m_window.reset();
+}
+
+void TestLoopback::unopenableBaseIsShownAndRetried()
+{
+    // The usual first run: the base is there, but its node belongs to root (no udev rules).
+    auto base = std::make_unique<MockHidDevice>(
+        m_testbed, 9, QStringLiteral("Brontel FFB Base"), QStringLiteral("TB0077"));
+    const QString node
+        = QFileInfo(QString::fromUtf8(umockdev_testbed_get_root_dir(m_testbed)) + base->devNode())
+              .canonicalFilePath();
+    QVERIFY(!node.isEmpty());
+    const QFileDevice::Permissions usual = QFile::permissions(node);
+    QVERIFY(QFile::setPermissions(node, QFileDevice::Permissions()));
+    auto restore = qScopeGuard([&] { QFile::setPermissions(node, usual); });
+    std::unique_ptr<FilePermissionsApply> asUser = std::make_unique<FilePermissionsApply>();
+
+    // Chosen at the last run: the window tries it as it starts, before the tray exists.
+    QSettings().setValue(QStringLiteral("savedOutput"), QStringLiteral("TB0077"));
+    m_window = makeWindow();
+    QSignalSpy notices(m_window.get(), &MainWindow::outputUnavailable);
+    LoopbackTray tray(m_window.get(), true);
+
+    // Not forwarding, and the window says why and what to do.
+    QVERIFY(!m_window->isOutputOpen());
+    auto *label = m_window->findChild<QLabel *>(QStringLiteral("label_output_problem"));
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QVERIFY2(label->text().startsWith(QStringLiteral("Cannot open the base TB0077")),
+        qPrintable(label->text()));
+    QVERIFY2(
+        label->text().contains(QStringLiteral("Permission denied")), qPrintable(label->text()));
+    QVERIFY2(label->text().contains(QStringLiteral("udev rules")), qPrintable(label->text()));
+    // The tray told it once, although the window found the problem before the tray existed.
+    QCOMPARE(tray.lastOutputProblem(), label->text());
+    QCOMPARE(notices.count(), 0);
+
+    // Tried again every few seconds; the notice is not repeated.
+    QTest::qWait(MainWindow::kOpenRetryIntervalMs + 500);
+    QVERIFY(!m_window->isOutputOpen());
+    QCOMPARE(notices.count(), 0);
+
+    // Once the node may be opened (rules installed), the next attempt takes the base, tells it
+    // the current state and clears the notice.
+    restore.dismiss();
+    QVERIFY(QFile::setPermissions(node, usual));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isOutputOpen(), 3 * MainWindow::kOpenRetryIntervalMs);
+    QCOMPARE(m_window->outputSerial(), QStringLiteral("TB0077"));
+    QCOMPARE(base->takeReport(), kNeutral);
+    QVERIFY(label->isHidden());
+    QVERIFY(m_window->outputProblem().isEmpty());
+    QCOMPARE(notices.count(), 0);
+    asUser.reset();
     m_window.reset();
 }
 

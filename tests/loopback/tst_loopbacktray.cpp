@@ -1,4 +1,5 @@
 // The window's form, the tray icon and menu, and what closing the window does.
+#include "loopbackapp.h"
 #include "loopbacktray.h"
 #include "mainwindow.h"
 
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void doubleClickTogglesWindow();
     void closeNoticeShownOnce();
     void withoutTrayTheWindowStays();
+    void options();
     // Last: after a quit no nested event loop runs any more in this process.
     void exitEndsTheProgram();
 
@@ -35,6 +37,31 @@ private:
     // Answers message boxes while `action` runs; returns the titles and texts seen.
     QStringList answerBoxes(const std::function<void()> &action);
 };
+
+void TestLoopbackTray::options()
+{
+    const struct
+    {
+        QList<QByteArray> arguments;
+        QString refusal;
+    } cases[] = {
+        {{"tavik-loopback"}, QString()},
+        {{"tavik-loopback", "--hidden", "-platform", "offscreen", "--style", "fusion"}, QString()},
+        {{"tavik-loopback", "--platform", "--hide"}, QString()}, // the value of Qt's option
+        {{"tavik-loopback", "--hide"}, QStringLiteral("unknown option --hide")},
+        {{"tavik-loopback", "--hidden=yes"}, QStringLiteral("unknown option --hidden=yes")},
+    };
+    for (const auto &c : cases) {
+        QList<QByteArray> storage = c.arguments;
+        std::vector<char *> argv;
+        for (QByteArray &a : storage)
+            argv.push_back(a.data());
+        QCOMPARE(LoopbackApp::refusal(int(argv.size()), argv.data()), c.refusal);
+    }
+    const QString help = LoopbackApp::usageText();
+    for (const char *listed : {"--hidden", "--help", "--version", "Exit status", "  2  "})
+        QVERIFY2(help.contains(QLatin1String(listed)), listed);
+}
 
 void TestLoopbackTray::init()
 {
