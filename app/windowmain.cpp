@@ -69,7 +69,7 @@ int runWindow(int argc, char **argv)
     QApplication app(argc, argv);
     Startup::setIdentity();
     // Docks and Wayland compositors match the window to its menu entry by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tavik.Configurator"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tavik.configurator"));
 
     const Startup::Options options
         = Startup::parseOptions(app.arguments(), qEnvironmentVariable("TAVIK_PORT"));

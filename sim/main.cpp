@@ -19,8 +19,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_STRING));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Simulated Brontel base on a pseudo-terminal."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated Brontel base on a pseudo-terminal.\n"
+        "Exit status: 0 when ended by SIGTERM, SIGINT or SIGHUP; 1 for an unknown option or when\n"
+        "the pseudo-terminal or the link cannot be made; 2 for a bad --rate or --seed."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption linkOption(QStringLiteral("link"),

@@ -5,7 +5,9 @@
 #include "udevrules.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fnmatch.h>
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void globsMatchExactlyTheRange_data();
     void globsMatchExactlyTheRange();
     void refusesBadInput();
+    void postinstTriggersOnlyTheBase();
 };
 
 void TestUdevRules::productRanges_data()
@@ -196,6 +199,57 @@ void TestUdevRules::refusesBadInput()
     ids.hidProductPrefix = "Brontel FFB";
     ids.usbProductFirst = 0x3000;
     QVERIFY_EXCEPTION_THROWN(udevrules::rulesText(ids), std::invalid_argument);
+}
+
+void TestUdevRules::postinstTriggersOnlyTheBase()
+{
+    QFile rules(QStringLiteral(TAVIK_UDEV_RULES_FILE));
+    QVERIFY(rules.open(QIODevice::ReadOnly));
+    const QString rulesText = QString::fromUtf8(rules.readAll());
+    const QRegularExpression vendor(QStringLiteral("ATTRS\\{idVendor\\}==\"([0-9a-f]{4})\""));
+    const QString vendorId = vendor.match(rulesText).captured(1);
+    QVERIFY(!vendorId.isEmpty());
+
+    QFile postinst(QStringLiteral(TAVIK_POSTINST_FILE));
+    QVERIFY(postinst.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(postinst.readAll());
+    QVERIFY(postinst.permissions() & QFileDevice::ExeOwner);
+    // The vendor the rules give access to, and no trigger of whole subsystems.
+    QVERIFY2(script.contains(QStringLiteral("= \"%1\" ]").arg(vendorId)), qPrintable(script));
+    QVERIFY(!script.contains(QStringLiteral("@TAVIK")));
+    QVERIFY(!script.contains(QStringLiteral("--subsystem-match")));
+
+    // Run with a udevadm that records its calls: on this machine (no base attached) the
+    // rules are reloaded and nothing is triggered.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString log = bin.filePath(QStringLiteral("calls"));
+    QFile udevadm(bin.filePath(QStringLiteral("udevadm")));
+    QVERIFY(udevadm.open(QIODevice::WriteOnly));
+    udevadm.write(QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(log).toUtf8());
+    udevadm.close();
+    QVERIFY(udevadm.setPermissions(udevadm.permissions() | QFileDevice::ExeOwner));
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), bin.path() + QStringLiteral(":/usr/bin:/bin"));
+    sh.setProcessEnvironment(env);
+    sh.start(QStringLiteral("/bin/sh"), {postinst.fileName(), QStringLiteral("configure")});
+    QVERIFY(sh.waitForFinished(30000));
+    QCOMPARE(sh.exitCode(), 0);
+    QFile calls(log);
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    const QStringList lines
+        = QString::fromUtf8(calls.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first(), QStringLiteral("control --reload-rules"));
+    for (const QString &line : lines.mid(1)) {
+        // Only a device of the base's vendor would be triggered, with what hangs below it.
+        QVERIFY2(line.startsWith(QStringLiteral("trigger --action=change --parent-match=/sys/")),
+            qPrintable(line));
+        QFile id(line.section(QLatin1Char('='), -1) + QStringLiteral("/idVendor"));
+        QVERIFY(id.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(id.readAll()).trimmed(), vendorId);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUdevRules)
