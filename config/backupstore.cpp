@@ -1,40 +1,73 @@
 #include "backupstore.h"
 
 #include "configlog.h"
-#include "savefile.h"
+#include "fileaccess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr const char *kTimeFormat = "yyyy-MM-dd_hhmmss";
 constexpr int kMaxFolderNameLength = 64;
-// Names of files we may write, so no other file is ever taken for one of ours.
+// Names tried after the first one is taken, before giving up: only other writers racing for
+// the same second (or files in the way) take names.
+constexpr int kNameAttempts = 1000;
+// Names of files we may write, so no other file is ever taken for one of ours: the time, "Z"
+// for UTC (older names are local time), then the sequence within the second.
 const QRegularExpression &backupName()
 {
     static const QRegularExpression re(
-        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}_\\d{6})(?:_(\\d{1,4}))?\\.tavconf$"));
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})_(\\d{6})(Z?)(?:_(\\d{1,9}))?\\.tavconf$"));
     return re;
 }
 
-QString fileName(const QDateTime &time, int sequence)
+QString fileName(const QDateTime &utc, int sequence)
 {
-    const QString stamp = time.toString(QLatin1String(kTimeFormat));
+    const QString stamp = utc.toString(QLatin1String(kTimeFormat)) + QLatin1Char('Z');
     if (sequence <= 1)
         return stamp + QStringLiteral(".tavconf");
     return QStringLiteral("%1_%2.tavconf").arg(stamp).arg(sequence);
+}
+
+// The time a backup's name gives; invalid when it names no time.
+QDateTime nameTime(const QString &dateText, const QString &timeText, bool utc)
+{
+    const QDate date = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(timeText, QStringLiteral("hhmmss"));
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    if (utc)
+        return QDateTime(date, time, Qt::UTC);
+    QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    // A local time the clocks skipped (written before a change of zone): counted from the
+    // start of its day, it still sorts among its neighbours.
+    local = QDateTime(date, QTime(0, 0), Qt::LocalTime).addSecs(QTime(0, 0).secsTo(time));
+    return local.isValid() ? local : QDateTime(date, time, Qt::UTC);
 }
 
 bool newerFirst(const BackupStore::Entry &a, const BackupStore::Entry &b)
 {
     if (a.time != b.time)
         return a.time > b.time;
-    return a.sequence > b.sequence;
+    if (a.sequence != b.sequence)
+        return a.sequence > b.sequence;
+    return a.path > b.path;
+}
+
+qint64 modifiedNs(const struct stat &st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -68,23 +101,29 @@ QString BackupStore::folderName(const QString &serialNumber)
     return name;
 }
 
-const BackupStore::Cached &BackupStore::read(const QFileInfo &info) const
+const BackupStore::Cached &BackupStore::read(
+    const QString &file, qint64 size, qint64 modified) const
 {
-    const QString path = info.absoluteFilePath();
-    auto it = m_cache.find(path);
-    if (it != m_cache.end() && it->size == info.size() && it->modified == info.lastModified())
+    auto it = m_cache.find(file);
+    if (it != m_cache.end() && it->size == size && it->modifiedNs == modified)
         return *it;
     Cached cached;
-    cached.size = info.size();
-    cached.modified = info.lastModified();
-    const ConfigFileResult r = ConfigSnapshot::fromFile(path, &cached.snapshot);
-    if (!r)
-        cached.problem = QStringLiteral("cannot be read (%1)").arg(r.error);
-    else if (!cached.snapshot.isComplete())
-        cached.problem = QStringLiteral("holds only %1 of %2 parameters")
-                             .arg(cached.snapshot.count())
-                             .arg(kConfigParameterCount);
-    return *m_cache.insert(path, std::move(cached));
+    cached.size = size;
+    cached.modifiedNs = modified;
+    QByteArray data;
+    QString reason;
+    if (!readRegularFile(file, kMaxConfigFileSize, &data, &reason, false)) {
+        cached.problem = QStringLiteral("cannot be read (%1)").arg(reason);
+    } else {
+        const ConfigFileResult r = ConfigSnapshot::fromDocument(data, &cached.snapshot);
+        if (!r)
+            cached.problem = QStringLiteral("cannot be read (%1)").arg(r.error);
+        else if (!cached.snapshot.isComplete())
+            cached.problem = QStringLiteral("holds only %1 of %2 parameters")
+                                 .arg(cached.snapshot.count())
+                                 .arg(kConfigParameterCount);
+    }
+    return *m_cache.insert(file, std::move(cached));
 }
 
 QString BackupStore::folder(const QString &serialNumber) const
@@ -104,29 +143,64 @@ QVector<BackupStore::Entry> BackupStore::list(
         if (problems)
             problems->append(line);
     };
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo &info : files) {
-        const QRegularExpressionMatch m = backupName().match(info.fileName());
-        if (!m.hasMatch()) {
-            report(QStringLiteral("%1 is not a backup; skipped").arg(info.fileName()));
-            continue;
-        }
+    // A link is followed only to a regular file inside the backups root.
+    const QString root = QFileInfo(m_root).canonicalFilePath() + QLatin1Char('/');
+    const QStringList names = dir.entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = backupName().match(name);
         Entry entry;
-        entry.path = info.absoluteFilePath();
-        entry.time = QDateTime::fromString(m.captured(1), QLatin1String(kTimeFormat));
-        entry.sequence = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+        entry.path = dir.absoluteFilePath(name);
+        if (m.hasMatch())
+            entry.time = nameTime(m.captured(1), m.captured(2), !m.captured(3).isEmpty());
         if (!entry.time.isValid()) {
-            report(QStringLiteral("%1 is not a backup; skipped").arg(info.fileName()));
+            report(QStringLiteral("%1 is not a backup; skipped").arg(name));
             continue;
         }
-        const Cached &cached = read(info);
+        entry.sequence = m.captured(4).isEmpty() ? 1 : m.captured(4).toInt();
+
+        // Only looked at, never opened, until known to be a regular file.
+        QString file = entry.path;
+        struct stat st;
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0) {
+            report(QStringLiteral("%1 cannot be read (%2); skipped")
+                       .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            file = QFileInfo(entry.path).canonicalFilePath();
+            if (file.isEmpty()) {
+                report(QStringLiteral("%1 is a link to nothing; skipped").arg(name));
+                continue;
+            }
+            if (!file.startsWith(root)) {
+                report(QStringLiteral("%1 is a link to %2, outside the backups folder; skipped")
+                           .arg(name, file));
+                continue;
+            }
+            if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+                st.st_mode = S_IFLNK;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            report(QStringLiteral("%1 is a folder, not a backup; skipped").arg(name));
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            const QString kind = S_ISFIFO(st.st_mode) ? QStringLiteral("a FIFO")
+                : S_ISLNK(st.st_mode)                 ? QStringLiteral("a changing link")
+                                                      : QStringLiteral("a device or a socket");
+            report(QStringLiteral("%1 is %2, not a backup; skipped").arg(name, kind));
+            continue;
+        }
+
+        const Cached &cached = read(file, qint64(st.st_size), modifiedNs(st));
         if (!cached.problem.isEmpty()) {
-            report(QStringLiteral("%1 %2; skipped").arg(info.fileName(), cached.problem));
+            report(QStringLiteral("%1 %2; skipped").arg(name, cached.problem));
             continue;
         }
         if (cached.snapshot.serialNumber != serialNumber) {
             report(QStringLiteral("%1 belongs to the base with serial number \"%2\"; skipped")
-                       .arg(info.fileName(), cached.snapshot.serialNumber));
+                       .arg(name, cached.snapshot.serialNumber));
             continue;
         }
         entry.snapshot = cached.snapshot;
@@ -160,24 +234,45 @@ BackupStore::Result BackupStore::write(
     }
 
     // A clock set back must not give a name that sorts before the newest backup.
-    QDateTime stamp = now;
+    QDateTime stamp = now.toUTC();
     if (!existing.isEmpty() && existing.first().time > stamp)
-        stamp = existing.first().time;
+        stamp = existing.first().time.toUTC();
     stamp.setTime(QTime(stamp.time().hour(), stamp.time().minute(), stamp.time().second()));
     int sequence = 1;
     if (!existing.isEmpty() && existing.first().time == stamp)
         sequence = existing.first().sequence + 1;
-    QString path = dirPath + QLatin1Char('/') + fileName(stamp, sequence);
-    // Never replace a file, ours or not.
-    while (QFileInfo::exists(path) && sequence < 9999)
-        path = dirPath + QLatin1Char('/') + fileName(stamp, ++sequence);
 
-    const std::string text = config.toDocument(serialNumber, stamp);
-    QString reason;
-    if (!saveFileAtomically(path, QByteArray::fromStdString(text), &reason)) {
+    // The document's date is the local time, as in an export.
+    const QByteArray text
+        = QByteArray::fromStdString(config.toDocument(serialNumber, stamp.toLocalTime()));
+    // Never replace a file, ours or not: a name taken (by another process backing up the same
+    // base in the same second, or by a stray file) passes to the next sequence.
+    QString path;
+    for (int attempt = 0;; ++attempt, ++sequence) {
+        path = dirPath + QLatin1Char('/') + fileName(stamp, sequence);
+        QString reason;
+        const CreateResult created = attempt < kNameAttempts
+            ? createFileExclusively(path, text, &reason)
+            : CreateResult::Failed;
+        if (created == CreateResult::Created)
+            break;
+        if (created == CreateResult::NameTaken)
+            continue;
+        if (reason.isEmpty())
+            reason = QStringLiteral("%1 names in a row are taken").arg(kNameAttempts);
         result.error = QStringLiteral("cannot write %1: %2").arg(path, reason);
         qCWarning(lcConfig).noquote() << "backup failed:" << result.error;
         return result;
+    }
+    // Known without reading it back: the next backup finds it in the cache.
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        Cached cached;
+        cached.size = qint64(st.st_size);
+        cached.modifiedNs = modifiedNs(st);
+        cached.snapshot = config;
+        cached.snapshot.serialNumber = serialNumber;
+        m_cache.insert(path, std::move(cached));
     }
     result.status = Result::Written;
     result.path = path;

@@ -3,8 +3,7 @@
 #include "configjson_p.h"
 #include "configlog.h"
 #include "deviceconfig.h"
-
-#include <QFile>
+#include "fileaccess.h"
 
 #include <cstring>
 
@@ -207,18 +206,11 @@ ConfigFileResult ConfigSnapshot::fromDocument(const QByteArray &document, Config
 
 ConfigFileResult ConfigSnapshot::fromFile(const QString &path, ConfigSnapshot *out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ConfigFileResult::failure(
-            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    if (file.size() > kMaxConfigFileSize)
-        return ConfigFileResult::failure(QStringLiteral("%1 is too large").arg(path));
-    const QByteArray data = file.read(kMaxConfigFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return ConfigFileResult::failure(
-            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    if (data.size() > kMaxConfigFileSize)
-        return ConfigFileResult::failure(QStringLiteral("%1 is too large").arg(path));
+    // Never blocks: a FIFO or a device under the name is refused, not waited for.
+    QByteArray data;
+    QString reason;
+    if (!readRegularFile(path, kMaxConfigFileSize, &data, &reason))
+        return ConfigFileResult::failure(QStringLiteral("Cannot read %1: %2").arg(path, reason));
     return fromDocument(data, out);
 }
 

@@ -1,6 +1,7 @@
 // Configuration snapshots (canonical values, differences, display units) and the automatic
-// backup folder: naming, skipping identical backups, keeping the newest, and files that are
-// not this base's backups.
+// backup folder: naming, skipping identical backups, keeping the newest, entries that are not
+// this base's backups (FIFOs and links among them), two processes backing up at once, any
+// number of backups in one second, and names read in two time zones.
 
 #include "backupstore.h"
 #include "configfile.h"
@@ -9,7 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +46,39 @@ QStringList fileNames(const QString &dir)
     return QDir(dir).entryList(QDir::Files, QDir::Name);
 }
 
+// The name a backup made at time t gets: its UTC time.
+QString backupName(const QDateTime &t, int sequence = 1)
+{
+    const QString stamp = t.toUTC().toString(QStringLiteral("yyyy-MM-dd_hhmmss")) + 'Z';
+    return sequence <= 1 ? stamp + QStringLiteral(".tavconf")
+                         : QStringLiteral("%1_%2.tavconf").arg(stamp).arg(sequence);
+}
+
+// Sets the process's time zone for as long as it lives.
+class TimeZone
+{
+public:
+    explicit TimeZone(const char *zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
 } // namespace
 
 class TestBackupStore : public QObject
@@ -65,6 +105,11 @@ private Q_SLOTS:
     void sameSecondGetsASequence();
     void keepsTheNewestHundred();
     void foreignFilesAreReportedAndKept();
+    void strangeEntriesAreSkippedWithoutBlocking_data();
+    void strangeEntriesAreSkippedWithoutBlocking();
+    void twoProcessesKeepEveryBackup();
+    void anyNumberOfBackupsInOneSecond();
+    void namesReadInTwoTimeZones();
     void unwritableFolderIsReported();
 };
 
@@ -307,9 +352,8 @@ void TestBackupStore::writesAnImportableFile()
     const ConfigSnapshot s = snapshotWithGain(33);
     const BackupStore::Result r = store.write(s, QStringLiteral("TVK-1"), kStart);
     QCOMPARE(r.status, BackupStore::Result::Written);
-    QCOMPARE(r.path, dir.path() + QStringLiteral("/TVK-1/2026-12-11_141500.tavconf"));
-    QCOMPARE(fileNames(dir.path() + QStringLiteral("/TVK-1")),
-        QStringList(QStringLiteral("2026-12-11_141500.tavconf")));
+    QCOMPARE(r.path, dir.path() + QStringLiteral("/TVK-1/") + backupName(kStart));
+    QCOMPARE(fileNames(dir.path() + QStringLiteral("/TVK-1")), QStringList(backupName(kStart)));
 
     QuietLog quiet;
     DeviceConfig imported;
@@ -357,10 +401,8 @@ void TestBackupStore::sameSecondGetsASequence()
     for (const auto &e : entries)
         names << QFileInfo(e.path).fileName();
     QCOMPARE(names,
-        (QStringList {QStringLiteral("2026-12-11_141500_4.tavconf"),
-            QStringLiteral("2026-12-11_141500_3.tavconf"),
-            QStringLiteral("2026-12-11_141500_2.tavconf"),
-            QStringLiteral("2026-12-11_141500.tavconf")}));
+        (QStringList {backupName(kStart, 4), backupName(kStart, 3), backupName(kStart, 2),
+            backupName(kStart)}));
     QCOMPARE(
         entries.first().snapshot.json(findConfigParameter("master_gain")->index), QByteArray("4"));
 }
@@ -373,7 +415,7 @@ void TestBackupStore::keepsTheNewestHundred()
     for (int i = 0; i < BackupStore::kKeepPerBase; ++i)
         QVERIFY(store.write(snapshotWithGain(i), serial, kStart.addSecs(i)));
     QCOMPARE(store.list(serial).size(), BackupStore::kKeepPerBase);
-    const QString oldest = dir.path() + QStringLiteral("/TVK-9/2026-12-11_141500.tavconf");
+    const QString oldest = dir.path() + QStringLiteral("/TVK-9/") + backupName(kStart);
     QVERIFY(QFile::exists(oldest));
 
     QCOMPARE(store.write(snapshotWithGain(200), serial, kStart.addSecs(1000)).status,
@@ -426,6 +468,221 @@ void TestBackupStore::foreignFilesAreReportedAndKept()
     for (const Stray &s : strays)
         QCOMPARE(readAll(folder + QLatin1Char('/') + QLatin1String(s.name)), s.content);
     QCOMPARE(store.list(serial).size(), BackupStore::kKeepPerBase);
+}
+
+void TestBackupStore::strangeEntriesAreSkippedWithoutBlocking_data()
+{
+    // Each entry is named like the newest backup. A FIFO would block whoever opens it to read
+    // until a writer came; a link is followed only to a regular file inside the backups root.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("link to a FIFO") << "link-fifo"
+                                    << "is a FIFO" << false;
+    QTest::newRow("link to a folder") << "link-folder"
+                                      << "is a folder" << false;
+    QTest::newRow("link to a backup outside") << "link-outside"
+                                              << "outside the backups folder" << false;
+    QTest::newRow("dangling link") << "link-nothing"
+                                   << "is a link to nothing" << false;
+    QTest::newRow("FIFO") << "fifo"
+                          << "is a FIFO" << false;
+    QTest::newRow("folder") << "folder"
+                            << "is a folder" << false;
+    QTest::newRow("link to a backup inside") << "link-inside" << QString() << true;
+}
+
+void TestBackupStore::strangeEntriesAreSkippedWithoutBlocking()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    BackupStore store(dir.path() + QStringLiteral("/backups"));
+    const QString serial = QStringLiteral("TVK-1");
+    QVERIFY(store.write(snapshotWithGain(1), serial, kStart));
+    const QString folder = store.folder(serial);
+    // A valid backup of this base, outside the folder and (for the inside link) in another
+    // base's folder of the same root.
+    const QByteArray document
+        = QByteArray::fromStdString(snapshotWithGain(2).toDocument(serial, kStart));
+    const QString outsideFile = outside.filePath(QStringLiteral("backup.tavconf"));
+    QVERIFY(writeFile(outsideFile, document));
+    // A FIFO and a folder inside the root, so that only what they are keeps them out.
+    const QString other = store.folder(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other + QStringLiteral("/folder")));
+    const QString insideFile = other + QStringLiteral("/kept");
+    QVERIFY(writeFile(insideFile, document));
+    const QString fifo = other + QStringLiteral("/fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    // The local-time form of the earlier versions' names.
+    const QString name
+        = kStart.addSecs(60).toString(QStringLiteral("yyyy-MM-dd_hhmmss")) + ".tavconf";
+    const QByteArray entry = QFile::encodeName(folder + QLatin1Char('/') + name);
+    if (kind == QLatin1String("link-fifo"))
+        QCOMPARE(::symlink(QFile::encodeName(fifo).constData(), entry.constData()), 0);
+    else if (kind == QLatin1String("link-folder"))
+        QCOMPARE(::symlink(QFile::encodeName(other + QStringLiteral("/folder")).constData(),
+                     entry.constData()),
+            0);
+    else if (kind == QLatin1String("link-outside"))
+        QCOMPARE(::symlink(QFile::encodeName(outsideFile).constData(), entry.constData()), 0);
+    else if (kind == QLatin1String("link-nothing"))
+        QCOMPARE(::symlink("nowhere", entry.constData()), 0);
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(entry.constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(QString::fromLocal8Bit(entry)));
+    else if (kind == QLatin1String("link-inside"))
+        QCOMPARE(::symlink(QFile::encodeName(insideFile).constData(), entry.constData()), 0);
+
+    QStringList problems;
+    const QVector<BackupStore::Entry> entries = store.list(serial, &problems);
+    QCOMPARE(entries.size(), listed ? 2 : 1);
+    if (listed) {
+        QVERIFY(problems.isEmpty());
+        QCOMPARE(entries.first().path, folder + QLatin1Char('/') + name);
+        QVERIFY(entries.first().snapshot == snapshotWithGain(2));
+    } else {
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().startsWith(name), qPrintable(problems.first()));
+        QVERIFY2(problems.first().contains(reason), qPrintable(problems.first()));
+    }
+
+    // Backing up reads the folder too: it neither blocks nor touches the entry.
+    const BackupStore::Result r = store.write(snapshotWithGain(3), serial, kStart.addSecs(120));
+    QCOMPARE(r.status, BackupStore::Result::Written);
+    QCOMPARE(store.list(serial).first().path, r.path);
+    QVERIFY(QFileInfo(QString::fromLocal8Bit(entry)).isSymLink() == kind.startsWith("link"));
+    QCOMPARE(readAll(outsideFile), document);
+    QCOMPARE(readAll(insideFile), document);
+}
+
+void TestBackupStore::twoProcessesKeepEveryBackup()
+{
+    // The window and a script backing up the same base in the same second, with different
+    // values: each backup reported written is a file of its own, listed, holding its values.
+    QTemporaryDir dir;
+    const QString serial = QStringLiteral("TVK-1");
+    constexpr int kRounds = 20;
+    const QString now = kStart.toUTC().toString(Qt::ISODate);
+    QProcess writers[2];
+    for (int i = 0; i < 2; ++i) {
+        writers[i].start(QStringLiteral(TAVIK_BACKUP_WRITER),
+            {dir.path(), serial, QString::number(1 + i), QString::number(kRounds), now});
+        QVERIFY(writers[i].waitForStarted(10000));
+    }
+    // Each round, both write at once; the next round starts when both have answered.
+    QHash<QString, int> written; // path -> master gain
+    for (int round = 0; round < kRounds; ++round) {
+        for (QProcess &w : writers)
+            w.write("go\n");
+        for (QProcess &w : writers) {
+            while (!w.canReadLine())
+                QVERIFY2(w.waitForReadyRead(30000), qPrintable(w.readAllStandardError()));
+            const QByteArray line = w.readLine().trimmed();
+            const int space = line.indexOf(' ');
+            const QString path = QString::fromLocal8Bit(line.mid(space + 1));
+            QVERIFY2(!written.contains(path), qPrintable(path));
+            written.insert(path, line.left(space).toInt());
+        }
+    }
+    for (QProcess &w : writers) {
+        QVERIFY(w.waitForFinished(30000));
+        QCOMPARE(w.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(w.exitCode(), 0);
+    }
+    QCOMPARE(written.size(), 2 * kRounds);
+
+    BackupStore store(dir.path());
+    QStringList problems;
+    const QVector<BackupStore::Entry> entries = store.list(serial, &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QCOMPARE(entries.size(), 2 * kRounds);
+    const int gain = findConfigParameter("master_gain")->index;
+    for (const BackupStore::Entry &e : entries) {
+        QVERIFY2(written.contains(e.path), qPrintable(e.path));
+        QCOMPARE(e.snapshot.json(gain), QByteArray::number(written.value(e.path)));
+    }
+}
+
+void TestBackupStore::anyNumberOfBackupsInOneSecond()
+{
+    // The clock stands still for 10 001 backups. The folder after the first 9 999 holds the
+    // newest hundred of them (the others were removed as the newest were kept), so the test
+    // starts from there; the following backups go through the store: each still gets a name of its
+    // own, is listed in order and takes part in keeping the newest.
+    QTemporaryDir dir;
+    BackupStore store(dir.path());
+    const QString serial = QStringLiteral("S");
+    const ConfigSnapshot values[2] = {snapshotWithGain(1), snapshotWithGain(2)};
+    constexpr int kBefore = 9999;
+    constexpr int kBackups = 10001;
+    // Named by an earlier version, in local time.
+    QVERIFY(QDir().mkpath(store.folder(serial)));
+    const QString local = kStart.toString(QStringLiteral("yyyy-MM-dd_hhmmss"));
+    for (int sequence = kBefore - BackupStore::kKeepPerBase + 1; sequence <= kBefore; ++sequence)
+        QVERIFY(writeFile(
+            store.folder(serial) + QStringLiteral("/%1_%2.tavconf").arg(local).arg(sequence),
+            QByteArray::fromStdString(values[sequence % 2].toDocument(serial, kStart))));
+    QCOMPARE(store.list(serial).size(), BackupStore::kKeepPerBase);
+
+    QSet<QString> paths;
+    for (int sequence = kBefore + 1; sequence <= kBackups + 5; ++sequence) {
+        const BackupStore::Result r = store.write(values[sequence % 2], serial, kStart);
+        QCOMPARE(r.status, BackupStore::Result::Written);
+        QCOMPARE(store.list(serial).first().path, r.path);
+        QCOMPARE(QFileInfo(r.path).fileName(), backupName(kStart, sequence));
+        paths.insert(r.path);
+    }
+    QCOMPARE(paths.size(), kBackups + 5 - kBefore);
+    QCOMPARE(fileNames(store.folder(serial)).size(), BackupStore::kKeepPerBase);
+    QStringList problems;
+    const QVector<BackupStore::Entry> entries = store.list(serial, &problems);
+    QVERIFY(problems.isEmpty());
+    QCOMPARE(entries.size(), BackupStore::kKeepPerBase);
+    for (int i = 0; i < entries.size(); ++i) {
+        QCOMPARE(entries.at(i).sequence, kBackups + 5 - i);
+        QVERIFY(entries.at(i).snapshot == values[(kBackups + 5 - i) % 2]);
+    }
+}
+
+void TestBackupStore::namesReadInTwoTimeZones()
+{
+    // Backups made in one zone are listed with the same times in another; a local-time name of
+    // an older version whose time the clocks skip in this zone is still listed, in order.
+    QTemporaryDir dir;
+    const QString serial = QStringLiteral("TVK-1");
+    const QDateTime made(QDate(2027, 3, 28), QTime(0, 45, 0), Qt::UTC);
+    {
+        TimeZone zone("America/New_York");
+        BackupStore store(dir.path());
+        QVERIFY(store.write(snapshotWithGain(1), serial, made.toLocalTime()));
+        QVERIFY(store.write(snapshotWithGain(2), serial, made.addSecs(3 * 3600).toLocalTime()));
+    }
+    // An older version's local-time name: 02:30 on that day does not exist in Berlin.
+    const QString older = QStringLiteral("2027-03-28_023000.tavconf");
+    QVERIFY(writeFile(BackupStore(dir.path()).folder(serial) + QLatin1Char('/') + older,
+        QByteArray::fromStdString(snapshotWithGain(3).toDocument(serial, made))));
+
+    for (const char *name : {"Europe/Berlin", "America/New_York"}) {
+        TimeZone zone(name);
+        BackupStore store(dir.path());
+        QStringList problems;
+        const QVector<BackupStore::Entry> entries = store.list(serial, &problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QCOMPARE(entries.size(), 3);
+        QHash<QString, QDateTime> times;
+        for (const BackupStore::Entry &e : entries)
+            times.insert(QFileInfo(e.path).fileName(), e.time);
+        QCOMPARE(times.value(backupName(made)), made);
+        QCOMPARE(times.value(backupName(made.addSecs(3 * 3600))), made.addSecs(3 * 3600));
+        QVERIFY(times.value(older).isValid());
+        for (int i = 1; i < entries.size(); ++i)
+            QVERIFY(entries.at(i - 1).time > entries.at(i).time);
+    }
 }
 
 void TestBackupStore::unwritableFolderIsReported()
