@@ -5,6 +5,7 @@
 #include "configimage.h"
 #include "configsnapshot.h"
 #include "deviceconfig.h"
+#include "fileaccess.h"
 #include "headlesslog.h"
 #include "profilestore.h"
 #include "savefile.h"
@@ -542,8 +543,21 @@ void HeadlessCmdLineProcessor::dump(
         writeOutput(bytes);
         return;
     }
-    // All or nothing: an existing file is replaced only by the whole text.
     QString reason;
+    switch (pathKind(path)) {
+    case PathKind::Stream:
+        // A FIFO or a device (another program's pipe, a terminal): written into, since
+        // replacing it with a file would leave its reader waiting for nothing.
+        if (!writeIntoStream(path, bytes, &reason))
+            throw QStringLiteral("Cannot write %1: %2").arg(path, reason);
+        qCInfo(lcHeadless).noquote() << "Configuration written into" << path;
+        return;
+    case PathKind::Other:
+        throw QStringLiteral("Cannot write %1: it is neither a file nor a FIFO").arg(path);
+    default:
+        break;
+    }
+    // All or nothing: an existing file is replaced only by the whole text.
     if (!saveFileAtomically(path, bytes, &reason))
         throw QStringLiteral("Cannot write %1: %2").arg(path, reason);
     message(QStringLiteral("Configuration of %1 written to %2")

@@ -11,8 +11,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,10 +57,12 @@ private Q_SLOTS:
     void dumpWritesTheBaseConfiguration();
     void dumpReplacesAFileWhole();
     void dumpToAnUnwritablePathFails();
+    void dumpIntoAFifoOrADevice();
     void diff_data();
     void diff();
     void badDiffFileTouchesNoBase();
     void configBacksUpTheBaseFirst();
+    void configWithAFifoAmongTheBackups();
 
 private:
     int addBase(uint16_t product, const QString &serial, int gain);
@@ -206,6 +212,36 @@ void TestHeadlessScript::dumpToAnUnwritablePathFails()
     QCOMPARE(f.readAll(), QByteArray("keep me"));
 }
 
+void TestHeadlessScript::dumpIntoAFifoOrADevice()
+{
+    // A script's reader at the other end of a FIFO gets the whole document; the FIFO stays.
+    const int base = addBase(0x2001, QStringLiteral("TVK-1"), 44);
+    QVERIFY(base >= 0);
+    const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {fifo});
+    QVERIFY(reader.waitForStarted(10000));
+    QCOMPARE(run({"--dump", fifo}), QString());
+    const bool finished = reader.waitForFinished(20000);
+    if (!finished)
+        reader.kill();
+    QVERIFY(finished);
+    QCOMPARE(reader.readAllStandardOutput(),
+        documentOf(m_bus->activeImage(base), QStringLiteral("TVK-1")));
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList(QStringLiteral("pipe")));
+
+    // A character device is written into as well.
+    QCOMPARE(run({"--dump", "/dev/null"}), QString());
+    QCOMPARE(::stat("/dev/null", &st), 0);
+    QVERIFY(S_ISCHR(st.st_mode));
+}
+
 void TestHeadlessScript::diff_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -296,6 +332,27 @@ void TestHeadlessScript::configBacksUpTheBaseFirst()
     QCOMPARE(int(uint8_t(m_bus->activeImage(base)[kMasterGain])), 8);
     QCOMPARE(run({"-config", file, "--no-backup"}, &status), QString());
     QCOMPARE(status, 0);
+    QCOMPARE(int(uint8_t(m_bus->activeImage(base)[kMasterGain])), 9);
+}
+
+void TestHeadlessScript::configWithAFifoAmongTheBackups()
+{
+    // A link to a FIFO named like a backup: the backup before -config reads the folder
+    // without waiting on it, and the script goes on.
+    const int base = addBase(0x2000, QStringLiteral("TVK-0042"), 66);
+    QVERIFY(base >= 0);
+    const QString folder = m_backups->folder(QStringLiteral("TVK-0042"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(
+        ::symlink(QFile::encodeName(fifo).constData(),
+            QFile::encodeName(folder + QStringLiteral("/2026-12-11_150000.tavconf")).constData()),
+        0);
+    const QString file
+        = writeFile(QStringLiteral("p.tavconf"), R"({"config": {"master_gain": 9}})");
+    QCOMPARE(run({"-config", file}), QString());
+    QCOMPARE(m_backups->list(QStringLiteral("TVK-0042")).size(), 1);
     QCOMPARE(int(uint8_t(m_bus->activeImage(base)[kMasterGain])), 9);
 }
 
