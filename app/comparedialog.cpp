@@ -63,8 +63,9 @@ CompareDialog::CompareDialog(
     m_backups = m_store->list(serialNumber);
     m_source->addItem(QStringLiteral("(choose a backup or a file)"));
     for (const BackupStore::Entry &entry : m_backups) {
-        QString text = QStringLiteral("Backup of %1")
-                           .arg(entry.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        QString text
+            = QStringLiteral("Backup of %1")
+                  .arg(entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         const QString name = entry.snapshot.configName();
         if (!name.isEmpty())
             text += QStringLiteral(" – %1").arg(name);

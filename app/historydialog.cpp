@@ -6,14 +6,18 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 enum Column { ColumnDate, ColumnName, ColumnDifferences };
 constexpr const char *kDateFormat = "yyyy-MM-dd hh:mm:ss";
+// Lines of skipped files shown at once when the note is opened; more scroll.
+constexpr int kSkippedLinesShown = 6;
 } // namespace
 
 HistoryDialog::HistoryDialog(
@@ -49,11 +53,25 @@ HistoryDialog::HistoryDialog(
     m_differences->setSideNames(QStringLiteral("This window"), QStringLiteral("Backup"));
     layout->addWidget(m_differences, 2);
 
-    m_problems = new QLabel(this);
-    m_problems->setObjectName(QStringLiteral("history_problems"));
-    m_problems->setWordWrap(true);
-    m_problems->hide();
-    layout->addWidget(m_problems);
+    m_skippedNote = new QToolButton(this);
+    m_skippedNote->setObjectName(QStringLiteral("history_skipped_note"));
+    m_skippedNote->setCheckable(true);
+    m_skippedNote->setAutoRaise(true);
+    m_skippedNote->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_skippedNote->setArrowType(Qt::RightArrow);
+    m_skippedNote->setToolTip(QStringLiteral("Show or hide the files that are not backups"));
+    m_skippedNote->hide();
+    layout->addWidget(m_skippedNote);
+    m_skippedList = new QPlainTextEdit(this);
+    m_skippedList->setObjectName(QStringLiteral("history_problems"));
+    m_skippedList->setAccessibleName(QStringLiteral("Skipped files"));
+    m_skippedList->setReadOnly(true);
+    m_skippedList->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_skippedList->setMaximumHeight(m_skippedList->fontMetrics().lineSpacing() * kSkippedLinesShown
+        + 2 * m_skippedList->frameWidth() + 8);
+    m_skippedList->hide();
+    layout->addWidget(m_skippedList);
+    connect(m_skippedNote, &QToolButton::toggled, this, &HistoryDialog::showSkipped);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     m_restore = buttons->addButton(QStringLiteral("Restore"), QDialogButtonBox::ActionRole);
@@ -85,21 +103,21 @@ void HistoryDialog::reload()
     m_list->clear();
     for (const BackupStore::Entry &entry : m_entries) {
         auto *item = new QTreeWidgetItem(m_list);
-        QString date = entry.time.toString(QLatin1String(kDateFormat));
+        QString date = entry.time.toLocalTime().toString(QLatin1String(kDateFormat));
         if (entry.sequence > 1)
             date += QStringLiteral(" (%1)").arg(entry.sequence);
         item->setText(ColumnDate, date);
         item->setText(ColumnName, entry.snapshot.configName());
         item->setToolTip(ColumnDate, entry.path);
     }
-    if (problems.isEmpty()) {
-        m_problems->hide();
-    } else {
-        m_problems->setText(QStringLiteral("%1 file(s) in the folder skipped: %2")
-                                .arg(problems.size())
-                                .arg(problems.join(QStringLiteral("; "))));
-        m_problems->show();
-    }
+    m_skipped = problems.size();
+    m_skippedNote->setText(m_skipped == 1
+            ? QStringLiteral("1 file in the folder is not a backup and was skipped")
+            : QStringLiteral("%1 files in the folder are not backups and were skipped")
+                  .arg(m_skipped));
+    m_skippedNote->setVisible(m_skipped > 0);
+    m_skippedList->setPlainText(problems.join(QLatin1Char('\n')));
+    showSkipped(m_skipped > 0 && m_skippedNote->isChecked());
     if (m_entries.isEmpty())
         m_differences->setRowCount(0);
     refresh();
@@ -114,6 +132,12 @@ void HistoryDialog::refresh()
             ColumnDifferences, n == 0 ? QStringLiteral("same") : QString::number(n));
     }
     showSelected();
+}
+
+void HistoryDialog::showSkipped(bool shown)
+{
+    m_skippedNote->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    m_skippedList->setVisible(shown);
 }
 
 void HistoryDialog::selectBackup(int row)
@@ -146,6 +170,6 @@ bool HistoryDialog::restoreSelected()
         entry.snapshot.applyAllTo(*m_config);
     }
     refresh();
-    Q_EMIT restored(entry.path, entry.time);
+    Q_EMIT restored(entry.path, entry.time.toLocalTime());
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The backups of the connected base, newest first: date, configuration name and how many
-// parameters differ from the window's current values. Choosing one shows the differences;
-// "Restore" loads it into the window (through the setters, as a user's edits), sending nothing.
+// The backups of the connected base, newest first: date (local time), configuration name and
+// how many parameters differ from the window's current values. Choosing one shows the
+// differences; "Restore" loads it into the window (through the setters, as a user's edits),
+// sending nothing. Files in the folder that are not backups are counted in a collapsed note
+// below, one line each when opened, so that however many there are the backups stay in view.
 
 #include "backupstore.h"
 
@@ -10,8 +12,9 @@
 
 class DeviceConfig;
 class DifferenceTable;
-class QLabel;
+class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class QTimer;
 class QTreeWidget;
 
@@ -24,6 +27,7 @@ public:
         QWidget *parent = nullptr);
 
     int backupCount() const { return m_entries.size(); }
+    int skippedCount() const { return m_skipped; }
     // Selects the backup in row (0 = newest).
     void selectBackup(int row);
     // Loads the selected backup into the window; false when none is selected.
@@ -37,6 +41,7 @@ private:
     void reload();
     void refresh();
     void showSelected();
+    void showSkipped(bool shown);
 
     BackupStore *m_store;
     QString m_serialNumber;
@@ -45,7 +50,9 @@ private:
 
     QTreeWidget *m_list = nullptr;
     DifferenceTable *m_differences = nullptr;
-    QLabel *m_problems = nullptr;
+    QToolButton *m_skippedNote = nullptr;
+    QPlainTextEdit *m_skippedList = nullptr;
+    int m_skipped = 0;
     QPushButton *m_restore = nullptr;
     QTimer *m_refresh = nullptr;
 };
