@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "calibrationsweepdialog.h"
 #include "debugcommand.h"
+#include "framepacer.h"
 #include "tavikcomm.h"
 
 #include <QEventLoop>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTimer>
@@ -36,6 +38,8 @@ DebugConsole::DebugConsole(const Widgets &widgets, TavikComm *comm, QObject *par
     text->document()->setMaximumBlockCount(kMaxLines);
     text->document()->setUndoRedoEnabled(false);
     text->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_pacer = new FramePacer(text, this);
+    connect(m_pacer, &FramePacer::frame, this, &DebugConsole::flush);
     connect(text, &QWidget::customContextMenuRequested, this, &DebugConsole::showContextMenu);
 
     connect(m_comm, &TavikComm::textDataReceived, this, &DebugConsole::appendDeviceText);
@@ -51,8 +55,76 @@ DebugConsole::DebugConsole(const Widgets &widgets, TavikComm *comm, QObject *par
         connect(m_ui.forceSweep, &QPushButton::clicked, this, &DebugConsole::startForceSweep);
 }
 
+QString DebugConsole::cutMark()
+{
+    return QStringLiteral(" [\u2026 cut]");
+}
+
 void DebugConsole::appendDeviceText(const QString &text)
 {
+    if (m_pending.isEmpty()) {
+        // The view may have been cleared or trimmed since the last frame: its last line says
+        // where the next text starts.
+        const QString last = m_ui.text->document()->lastBlock().text();
+        m_lineLength = last.size();
+        m_lineCut = last.size() >= kMaxLineLength || last.endsWith(cutMark());
+    }
+    QString entry = QLatin1Char('[') + m_clock().toString(Qt::ISODateWithMs) + QStringLiteral("] ");
+    if (text.size() > kMaxMessageLength) {
+        entry += QStringView(text).left(kMaxMessageLength);
+        appendCapped(entry);
+        if (!m_lineCut) {
+            m_pending += cutMark();
+            m_lineCut = true;
+        }
+    } else {
+        entry += text;
+        appendCapped(entry);
+    }
+
+    // Waiting text beyond what the view keeps would only be trimmed by it.
+    if (m_pendingLines > kMaxLines + kMaxLines / 4) {
+        int from = 0;
+        for (int drop = m_pendingLines - kMaxLines; drop > 0; --drop)
+            from = m_pending.indexOf(QLatin1Char('\n'), from) + 1;
+        m_pending.remove(0, from);
+        m_pendingLines = kMaxLines;
+    }
+    m_pacer->request();
+}
+
+void DebugConsole::appendCapped(const QString &entry)
+{
+    int from = 0;
+    while (from < entry.size()) {
+        const int lineBreak = entry.indexOf(QLatin1Char('\n'), from);
+        const int end = lineBreak < 0 ? entry.size() : lineBreak;
+        if (!m_lineCut) {
+            const int room = kMaxLineLength - m_lineLength;
+            if (end - from <= room) {
+                m_pending += QStringView(entry).mid(from, end - from);
+                m_lineLength += end - from;
+            } else {
+                m_pending += QStringView(entry).mid(from, room);
+                m_pending += cutMark();
+                m_lineLength = kMaxLineLength;
+                m_lineCut = true;
+            }
+        }
+        if (lineBreak < 0)
+            break;
+        m_pending += QLatin1Char('\n');
+        ++m_pendingLines;
+        m_lineLength = 0;
+        m_lineCut = false;
+        from = lineBreak + 1;
+    }
+}
+
+void DebugConsole::flush()
+{
+    if (m_pending.isEmpty())
+        return;
     QTextBrowser *view = m_ui.text;
     QScrollBar *bar = view->verticalScrollBar();
     const int value = bar->value();
@@ -61,8 +133,9 @@ void DebugConsole::appendDeviceText(const QString &text)
 
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(
-        QLatin1Char('[') + m_clock().toString(Qt::ISODateWithMs) + QStringLiteral("] ") + text);
+    cursor.insertText(m_pending);
+    m_pending.clear();
+    m_pendingLines = 0;
 
     view->setTextCursor(saved);
     if (value < followFrom) {
@@ -138,6 +211,12 @@ void DebugConsole::showRows(const QByteArray &bytes)
 }
 
 void DebugConsole::runCommand(const QString &line)
+{
+    execute(line);
+    flush();
+}
+
+void DebugConsole::execute(const QString &line)
 {
     if (m_commandRunning) {
         // The requests of the last command are still waiting for their replies.

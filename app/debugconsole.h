@@ -2,6 +2,12 @@
 // The Debug tab's tools: the timestamped device messages (bounded, following the end unless
 // the user scrolled up), the crash-log menu, the command line, Reset Motors, Test Fans, Log
 // Data and the endpoint's calibration sweep.
+//
+// Device text reaches the view at the screen's pace: messages wait in a buffer that the next
+// frame inserts in one edit, so a flood of text costs one small edit per frame, never one per
+// message, and nothing while the tab is hidden. A line is kept to kMaxLineLength characters;
+// the rest of it, up to its line break, is dropped and the cut marked, so appending stays cheap
+// however long a line the base sends.
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class FramePacer;
 class QTextBrowser;
 class TavikComm;
 
@@ -24,6 +31,12 @@ class DebugConsole : public QObject
 
 public:
     static constexpr int kMaxLines = 10000;
+    // Characters of one line of the view, time stamps included; one message is cut at
+    // kMaxMessageLength before it is split into lines.
+    static constexpr int kMaxLineLength = 4096;
+    static constexpr int kMaxMessageLength = 64 * 1024;
+    // What ends a line that was cut.
+    static QString cutMark();
     // Within this many units of the bottom the view follows new text.
     static constexpr int kFollowMargin = 4;
     static constexpr int kReadWwPauseMs = 20;
@@ -51,14 +64,23 @@ public:
 
     CalibrationSweepDialog *sweepDialog() const { return m_sweepDialog; }
 
+    // Device text waiting for the next frame.
+    int pendingLength() const { return m_pending.size(); }
+    FramePacer *pacer() const { return m_pacer; }
+
 public Q_SLOTS:
+    // Adds one timestamped entry; it is shown with the next frame (or flush()).
     void appendDeviceText(const QString &text);
+    // Shows the waiting text now (the command line's replies do not wait for a frame).
+    void flush();
     // Runs one command line; returns when its requests are answered or timed out.
     void runCommand(const QString &line);
     // Asks, then runs the endpoint's calibration sweep with its progress dialog.
     void startForceSweep();
 
 private:
+    void appendCapped(const QString &entry);
+    void execute(const QString &line);
     void showContextMenu(const QPoint &pos);
     void onLogDataToggled(bool checked);
     void onSampleLogFailed(const QString &reason);
@@ -71,4 +93,9 @@ private:
     std::function<QTime()> m_clock;
     QPointer<CalibrationSweepDialog> m_sweepDialog;
     bool m_commandRunning = false;
+    FramePacer *m_pacer = nullptr;
+    QString m_pending;
+    int m_pendingLines = 0; // line breaks in m_pending
+    int m_lineLength = 0; // characters of the view's last line, the waiting text included
+    bool m_lineCut = false; // the last line was cut: drop text until its line break
 };

@@ -33,6 +33,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -109,6 +110,12 @@ struct Rig : testsupport::WindowRig
     DebugConsole *console() const { return window->debugConsole(); }
     LivePanel *panel() const { return window->livePanel(); }
     QTextBrowser *text() const { return find<QTextBrowser>("debug_text"); }
+    // Empties the message view, the text still waiting for a frame included.
+    void clearText()
+    {
+        console()->flush();
+        text()->clear();
+    }
     QString lastLine() const
     {
         const QStringList lines = text()->toPlainText().split(QLatin1Char('\n'));
@@ -152,6 +159,9 @@ private Q_SLOTS:
     void deviceTextIsTimestamped();
     void messagesFollowTheEndUnlessScrolledUp();
     void messagesKeepTheLastLines();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
+    void textFloodLeavesTelemetryFlowing();
     void spiReadShowsRows();
     void spiReadWriteSendsTheBytes();
     void readWwSendsTheWord();
@@ -267,8 +277,9 @@ void TestDebugTab::deviceTextIsTimestamped()
 {
     Rig rig;
     QVERIFY(rig.connect());
+    rig.showTab(kDebugTab);
     rig.console()->setClock([] { return QTime(12, 0, 1, 2); });
-    rig.text()->clear();
+    rig.clearText();
     rig.sim.sendPayload(QByteArray("\0abc", 4));
     QTRY_COMPARE(rig.text()->toPlainText(), QStringLiteral("[12:00:01.002] abc"));
     // No line break is added: the next text continues on the same line.
@@ -284,17 +295,20 @@ void TestDebugTab::messagesFollowTheEndUnlessScrolledUp()
     QScrollBar *bar = rig.text()->verticalScrollBar();
     for (int i = 0; i < 300; ++i)
         rig.console()->appendDeviceText(QStringLiteral("line %1\n").arg(i));
+    rig.console()->flush();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
 
     bar->setValue(0);
     rig.console()->appendDeviceText(QStringLiteral("more\n"));
+    rig.console()->flush();
     QCOMPARE(bar->value(), 0);
 
     bar->setValue(bar->maximum() - 3);
     const int before = bar->maximum();
     for (int i = 0; i < 20; ++i)
         rig.console()->appendDeviceText(QStringLiteral("follow %1\n").arg(i));
+    rig.console()->flush();
     QVERIFY(bar->maximum() > before);
     QCOMPARE(bar->value(), bar->maximum());
 }
@@ -304,12 +318,114 @@ void TestDebugTab::messagesKeepTheLastLines()
     Rig rig;
     for (int i = 0; i < DebugConsole::kMaxLines + 500; ++i)
         rig.console()->appendDeviceText(QStringLiteral("line %1\n").arg(i));
+    rig.console()->flush();
     QTextDocument *doc = rig.text()->document();
     QVERIFY(doc->blockCount() <= DebugConsole::kMaxLines);
     QVERIFY(rig.lastLine().endsWith(QStringLiteral("line %1").arg(DebugConsole::kMaxLines + 499)));
     // The last 10 000 lines, the empty line being written included.
     QVERIFY(!rig.text()->toPlainText().contains(QStringLiteral("] line 500\n")));
     QVERIFY(rig.text()->toPlainText().contains(QStringLiteral("] line 501\n")));
+}
+
+void TestDebugTab::longLinesAreCut_data()
+{
+    // Messages as the console gets them, and the lines the view then shows (time stamps left
+    // out). A line keeps its first 4096 characters, time stamps included; the rest of it up to
+    // its line break is dropped and marked once.
+    constexpr int kStamp = 15; // "[12:00:01.002] "
+    const int room = DebugConsole::kMaxLineLength;
+    const QString cut = DebugConsole::cutMark();
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("short") << QStringList {"abc\n"} << QStringList {"abc", ""};
+    QTest::newRow("exactly full") << QStringList {QString(room - kStamp, 'a') + "\n"}
+                                  << QStringList {QString(room - kStamp, 'a'), ""};
+    QTest::newRow("one too many") << QStringList {QString(room - kStamp + 1, 'a') + "\nnext"}
+                                  << QStringList {QString(room - kStamp, 'a') + cut, "next"};
+    QTest::newRow("over many messages")
+        << QStringList {QString(3000, 'a'), QString(3000, 'b'), QString(3000, 'c') + "\nd\n"}
+        << QStringList {QString(3000, 'a') + QString(room - 2 * kStamp - 3000, 'b') + cut, "d", ""};
+    QTest::newRow("one huge message") << QStringList {QString(200000, 'x') + "\nlost\n", "kept\n"}
+                                      << QStringList {QString(room - kStamp, 'x') + cut, ""};
+}
+
+void TestDebugTab::longLinesAreCut()
+{
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, lines);
+    Rig rig;
+    rig.console()->setClock([] { return QTime(12, 0, 1, 2); });
+    rig.clearText();
+    for (const QString &m : messages)
+        rig.console()->appendDeviceText(m);
+    rig.console()->flush();
+    const QString stamp = QStringLiteral("[12:00:01.002] ");
+    QStringList shown = rig.text()->toPlainText().split(QLatin1Char('\n'));
+    for (QString &line : shown)
+        line.remove(stamp);
+    QCOMPARE(shown.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(shown.at(i), lines.at(i));
+}
+
+void TestDebugTab::textFloodLeavesTelemetryFlowing()
+{
+    // A megabyte of device text without a line break, with telemetry between its messages, all
+    // through the link while the Debug tab is shown: every telemetry message is handled in
+    // its place between the texts, the view changes once per frame at most, and its line is
+    // cut. Before, each message was appended to one ever longer line and the link stalled for
+    // minutes behind it.
+    Rig rig;
+    QVERIFY(rig.connect());
+    rig.showTab(kDebugTab);
+    QTest::qWait(50);
+    rig.clearText();
+    int texts = 0;
+    int telemetry = 0;
+    QString outOfOrder;
+    connect(&rig.comm, &TavikComm::textDataReceived, [&texts] { ++texts; });
+    connect(&rig.comm, &TavikComm::dataPacketReceived, [&] {
+        ++telemetry;
+        if (texts != telemetry && outOfOrder.isEmpty())
+            outOfOrder = QStringLiteral("telemetry %1 after %2 texts").arg(telemetry).arg(texts);
+    });
+    int edits = 0;
+    connect(rig.text()->document(), &QTextDocument::contentsChange, [&edits] { ++edits; });
+    const int framesBefore = rig.console()->pacer()->frameCount();
+
+    // A megabyte in messages of 1000 characters (a frame holds a little more).
+    constexpr int kMessages = 1049;
+    QByteArray text(1 + 1000, 'x');
+    text[0] = char(wire::MsgText);
+    for (int i = 1; i <= kMessages; ++i) {
+        rig.sim.sendPayload(text);
+        rig.sim.sendPayload(Telemetry().xy(i, -i).bytes);
+        // As fast as the pseudo-terminal takes them.
+        if (i % 16 == 0)
+            QVERIFY2(QTest::qWaitFor([&telemetry, i] { return telemetry >= i; }, 60000),
+                qPrintable(QStringLiteral("%1 of %2").arg(telemetry).arg(i)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(telemetry, kMessages, 60000);
+    QVERIFY2(outOfOrder.isEmpty(), qPrintable(outOfOrder));
+    QCOMPARE(texts, kMessages);
+    QTRY_COMPARE(rig.console()->pendingLength(), 0);
+    const int frames = rig.console()->pacer()->frameCount() - framesBefore;
+    QVERIFY2(edits <= frames + 1,
+        qPrintable(QStringLiteral("%1 edits, %2 frames").arg(edits).arg(frames)));
+    QTRY_COMPARE(rig.panel()->valueLabel(QStringLiteral("x"))->text(), QStringLiteral("1049"));
+
+    // One line, cut, holding the first characters of the flood.
+    QTextDocument *doc = rig.text()->document();
+    QCOMPARE(doc->blockCount(), 1);
+    const QString line = doc->lastBlock().text();
+    QCOMPARE(line.size(), DebugConsole::kMaxLineLength + DebugConsole::cutMark().size());
+    QVERIFY(line.endsWith(QStringLiteral("xxx") + DebugConsole::cutMark()));
+    // A line break ends the cut; the next line is shown whole.
+    rig.sim.sendPayload(QByteArray("\0end\n", 5));
+    rig.sim.sendPayload(QByteArray("\0next\n", 6));
+    QTRY_VERIFY(rig.lastLine().endsWith(QStringLiteral("] next")));
+    QCOMPARE(doc->blockCount(), 3);
+    QVERIFY(doc->firstBlock().text().endsWith(DebugConsole::cutMark()));
 }
 
 void TestDebugTab::spiReadShowsRows()
@@ -319,7 +435,7 @@ void TestDebugTab::spiReadShowsRows()
     // The reply has 100 ms; on a busy machine one may miss that, so up to three tries.
     QStringList lines;
     for (int attempt = 0; attempt < 3 && lines.size() < 3; ++attempt) {
-        rig.text()->clear();
+        rig.clearText();
         rig.sim.clearReceivedPayloads();
         rig.run(QStringLiteral("spi_rd 20"));
         // The base reads the request from its pty in the event loop: wait for it.
@@ -355,7 +471,7 @@ void TestDebugTab::readWwSendsTheWord()
     QString shown;
     // Up to three tries, as above: each waits at most 100 ms per reply.
     for (int attempt = 0; attempt < 3 && shown.isEmpty(); ++attempt) {
-        rig.text()->clear();
+        rig.clearText();
         rig.sim.clearReceivedPayloads();
         rig.run(QStringLiteral("read_ww 12"));
         const QList<QByteArray> writes = rig.received(wire::MsgSpiWrite);
