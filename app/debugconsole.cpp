@@ -20,6 +20,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // A flash_ww file is a small text of SPI lines; anything larger is not one.
@@ -66,8 +68,8 @@ void DebugConsole::appendDeviceText(const QString &text)
         // The view may have been cleared or trimmed since the last frame: its last line says
         // where the next text starts.
         const QString last = m_ui.text->document()->lastBlock().text();
-        m_lineLength = last.size();
-        m_lineCut = last.size() >= kMaxLineLength || last.endsWith(cutMark());
+        m_lineLength = std::min<int>(last.size(), kMaxLineLength);
+        m_lineCut = last.endsWith(cutMark());
     }
     QString entry = QLatin1Char('[') + m_clock().toString(Qt::ISODateWithMs) + QStringLiteral("] ");
     if (text.size() > kMaxMessageLength) {
