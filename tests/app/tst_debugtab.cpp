@@ -337,27 +337,43 @@ void TestDebugTab::longLinesAreCut_data()
     const QString cut = DebugConsole::cutMark();
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("short") << QStringList {"abc\n"} << QStringList {"abc", ""};
-    QTest::newRow("exactly full") << QStringList {QString(room - kStamp, 'a') + "\n"}
-                                  << QStringList {QString(room - kStamp, 'a'), ""};
-    QTest::newRow("one too many") << QStringList {QString(room - kStamp + 1, 'a') + "\nnext"}
-                                  << QStringList {QString(room - kStamp, 'a') + cut, "next"};
-    QTest::newRow("over many messages")
-        << QStringList {QString(3000, 'a'), QString(3000, 'b'), QString(3000, 'c') + "\nd\n"}
-        << QStringList {QString(3000, 'a') + QString(room - 2 * kStamp - 3000, 'b') + cut, "d", ""};
-    QTest::newRow("one huge message") << QStringList {QString(200000, 'x') + "\nlost\n", "kept\n"}
-                                      << QStringList {QString(room - kStamp, 'x') + cut, ""};
+    // Each message shown before the next arrives, or all in one frame.
+    QTest::addColumn<bool>("framePerMessage");
+    const QStringList many {QString(3000, 'a'), QString(3000, 'b'), QString(3000, 'c') + "\nd\n"};
+    const QStringList manyShown {
+        QString(3000, 'a') + QString(room - 2 * kStamp - 3000, 'b') + cut, "d", ""};
+    for (bool each : {false, true}) {
+        const char *how = each ? "frame per message" : "one frame";
+        QTest::addRow("short, %s", how) << QStringList {"abc\n"} << QStringList {"abc", ""} << each;
+        QTest::addRow("exactly full, %s", how)
+            << QStringList {QString(room - kStamp, 'a') + "\n"}
+            << QStringList {QString(room - kStamp, 'a'), ""} << each;
+        QTest::addRow("full, then more, %s", how)
+            << QStringList {QString(room - kStamp, 'a'), "b\n", "c\n"}
+            << QStringList {QString(room - kStamp, 'a') + cut, "c", ""} << each;
+        QTest::addRow("one too many, %s", how)
+            << QStringList {QString(room - kStamp + 1, 'a') + "\nnext"}
+            << QStringList {QString(room - kStamp, 'a') + cut, "next"} << each;
+        QTest::addRow("over many messages, %s", how) << many << manyShown << each;
+        QTest::addRow("one huge message, %s", how)
+            << QStringList {QString(200000, 'x') + "\nlost\n", "kept\n", "shown\n"}
+            << QStringList {QString(room - kStamp, 'x') + cut, "shown", ""} << each;
+    }
 }
 
 void TestDebugTab::longLinesAreCut()
 {
     QFETCH(QStringList, messages);
     QFETCH(QStringList, lines);
+    QFETCH(bool, framePerMessage);
     Rig rig;
     rig.console()->setClock([] { return QTime(12, 0, 1, 2); });
     rig.clearText();
-    for (const QString &m : messages)
+    for (const QString &m : messages) {
         rig.console()->appendDeviceText(m);
+        if (framePerMessage)
+            rig.console()->flush();
+    }
     rig.console()->flush();
     const QString stamp = QStringLiteral("[12:00:01.002] ");
     QStringList shown = rig.text()->toPlainText().split(QLatin1Char('\n'));
