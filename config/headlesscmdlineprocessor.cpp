@@ -543,6 +543,11 @@ void HeadlessCmdLineProcessor::dump(
         writeOutput(bytes);
         return;
     }
+    const QString done
+        = QStringLiteral("Configuration of %1 written to %2")
+              .arg(serialNumber.isEmpty() ? QStringLiteral("the base")
+                                          : QStringLiteral("the base %1").arg(serialNumber),
+                  path);
     QString reason;
     switch (pathKind(path)) {
     case PathKind::Stream:
@@ -550,7 +555,7 @@ void HeadlessCmdLineProcessor::dump(
         // replacing it with a file would leave its reader waiting for nothing.
         if (!writeIntoStream(path, bytes, &reason))
             throw QStringLiteral("Cannot write %1: %2").arg(path, reason);
-        qCInfo(lcHeadless).noquote() << "Configuration written into" << path;
+        message(done);
         return;
     case PathKind::Other:
         throw QStringLiteral("Cannot write %1: it is neither a file nor a FIFO").arg(path);
@@ -560,10 +565,7 @@ void HeadlessCmdLineProcessor::dump(
     // All or nothing: an existing file is replaced only by the whole text.
     if (!saveFileAtomically(path, bytes, &reason))
         throw QStringLiteral("Cannot write %1: %2").arg(path, reason);
-    message(QStringLiteral("Configuration of %1 written to %2")
-                .arg(serialNumber.isEmpty() ? QStringLiteral("the base")
-                                            : QStringLiteral("the base %1").arg(serialNumber),
-                    path));
+    message(done);
 }
 
 void HeadlessCmdLineProcessor::diff(const DeviceConfig &config, const ConfigSnapshot &file)
