@@ -503,6 +503,13 @@ void TestHeadlessProgram::verboseBringsTheDiagnosticsBack()
         QVERIFY2(o.err.contains("master_gain"), o.err.constData());
         QVERIFY(o.err.count('\n') > 10);
     }
+    // So do the usual logging rules.
+    qputenv("QT_LOGGING_RULES", "default.debug=true");
+    const Outcome o = runProgram({"-config", file});
+    qunsetenv("QT_LOGGING_RULES");
+    QVERIFY2(o.finished && o.status == 0, o.err.constData());
+    QVERIFY2(o.err.contains("Found usb dev 0x"), o.err.constData());
+    QVERIFY2(o.err.contains("master_gain"), o.err.constData());
 }
 
 void TestHeadlessProgram::unwritableBackupRefusesToWrite()
