@@ -20,7 +20,11 @@ template<typename T>
 bool writeVariant(DeviceConfig &config, const QVariant &value, void (DeviceConfig::*setter)(T))
 {
     QVariant v = value;
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     if (!v.convert(qMetaTypeId<T>()))
+#else
+    if (!v.convert(QMetaType::fromType<T>()))
+#endif
         return false;
     (config.*setter)(v.value<T>());
     return true;

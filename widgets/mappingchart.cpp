@@ -1,6 +1,7 @@
 #include "mappingchart.h"
 
 #include "framepacer.h"
+#include "mouseposition.h"
 #include "widgetslog.h"
 
 #include <QMouseEvent>
@@ -233,7 +234,7 @@ int MappingChart::hitIndex(const QLineSeries *series, const QPointF &value) cons
 
 void MappingChart::mousePressEvent(QMouseEvent *event)
 {
-    const QPointF value = valueAt(event->localPos().toPoint());
+    const QPointF value = valueAt(mousePosition(event));
     const int negHit = hitIndex(m_negative, value);
     const int posHit = hitIndex(m_positive, value);
 
@@ -276,7 +277,7 @@ void MappingChart::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_dragging)
         return;
-    dragTo(valueAt(event->localPos().toPoint()));
+    dragTo(valueAt(mousePosition(event)));
 }
 
 void MappingChart::dragTo(const QPointF &v)
@@ -346,7 +347,7 @@ void MappingChart::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    insertPoint(valueAt(event->localPos().toPoint()));
+    insertPoint(valueAt(mousePosition(event)));
 }
 
 void MappingChart::insertPoint(const QPointF &v)

@@ -1,5 +1,6 @@
 #include "scopeplot.h"
 
+#include "mouseposition.h"
 #include "telemetryrecorder.h"
 #include "telemetryring.h"
 
@@ -571,10 +572,10 @@ void ScopePlot::drawTimeAxis(QPainter &painter, const QRect &area)
 void ScopePlot::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        setCursorTime(timeAtX(event->pos().x()));
+        setCursorTime(timeAtX(mousePosition(event).x()));
         Q_EMIT cursorMoved(m_cursor);
     } else if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
-        m_dragX = event->pos().x();
+        m_dragX = mousePosition(event).x();
     }
     event->accept();
 }
@@ -582,11 +583,11 @@ void ScopePlot::mousePressEvent(QMouseEvent *event)
 void ScopePlot::mouseMoveEvent(QMouseEvent *event)
 {
     if (event->buttons() & Qt::LeftButton) {
-        setCursorTime(timeAtX(event->pos().x()));
+        setCursorTime(timeAtX(mousePosition(event).x()));
         Q_EMIT cursorMoved(m_cursor);
     } else if (m_dragX >= 0) {
-        const int dx = event->pos().x() - m_dragX;
-        m_dragX = event->pos().x();
+        const int dx = mousePosition(event).x() - m_dragX;
+        m_dragX = mousePosition(event).x();
         if (dx)
             Q_EMIT panRequested(-dx * (m_t1 - m_t0) / plotRect().width());
     }

@@ -321,19 +321,29 @@ void TestConfigRecord::debugForms()
     QVERIFY2(text.contains("\"x\""), qPrintable(text));
 }
 
+// The id a type name resolves to, as a property or a queued connection looks it up.
+static int metaTypeIdOf(const char *name)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QMetaType::type(name);
+#else
+    return QMetaType::fromName(name).id();
+#endif
+}
+
 void TestConfigRecord::metaTypeAliases()
 {
-    QCOMPARE(QMetaType::type("int16_t"), int(QMetaType::Short));
-    QCOMPARE(QMetaType::type("uint16_t"), int(QMetaType::UShort));
-    QCOMPARE(QMetaType::type("uint32_t"), int(QMetaType::UInt));
-    QCOMPARE(QMetaType::type("uint64_t"), int(QMetaType::ULongLong));
-    QCOMPARE(QMetaType::type("int64_t"), int(QMetaType::LongLong));
-    QCOMPARE(QMetaType::type("int32_t"), int(QMetaType::Int));
-    QCOMPARE(QMetaType::type("uint8_t"), int(QMetaType::UChar));
-    QCOMPARE(QMetaType::type("int8_t"), int(QMetaType::SChar));
-    QCOMPARE(QMetaType::type("DeviceMappingData"), qMetaTypeId<DeviceMappingData>());
-    QCOMPARE(QMetaType::type("DeviceName"), qMetaTypeId<DeviceName>());
-    QCOMPARE(QMetaType::type("ButtonMapping"), qMetaTypeId<ButtonMapping>());
+    QCOMPARE(metaTypeIdOf("int16_t"), int(QMetaType::Short));
+    QCOMPARE(metaTypeIdOf("uint16_t"), int(QMetaType::UShort));
+    QCOMPARE(metaTypeIdOf("uint32_t"), int(QMetaType::UInt));
+    QCOMPARE(metaTypeIdOf("uint64_t"), int(QMetaType::ULongLong));
+    QCOMPARE(metaTypeIdOf("int64_t"), int(QMetaType::LongLong));
+    QCOMPARE(metaTypeIdOf("int32_t"), int(QMetaType::Int));
+    QCOMPARE(metaTypeIdOf("uint8_t"), int(QMetaType::UChar));
+    QCOMPARE(metaTypeIdOf("int8_t"), int(QMetaType::SChar));
+    QCOMPARE(metaTypeIdOf("DeviceMappingData"), qMetaTypeId<DeviceMappingData>());
+    QCOMPARE(metaTypeIdOf("DeviceName"), qMetaTypeId<DeviceName>());
+    QCOMPARE(metaTypeIdOf("ButtonMapping"), qMetaTypeId<ButtonMapping>());
     QVERIFY(QVariant::fromValue(DeviceMappingData()) == QVariant::fromValue(DeviceMappingData()));
 }
 
