@@ -25,6 +25,12 @@ void ProxyStyle::drawControl(ControlElement element, const QStyleOption *option,
     constexpr int kMargin = 2;
     const QRect rect = option->rect;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    const int orientation = int(bar->orientation);
+#else
+    // Qt 6 keeps the orientation in the state only, which the key holds already.
+    const int orientation = 0;
+#endif
     // Everything the groove's look depends on.
     const QString key = QStringLiteral("tavik-groove-%1x%2-%3-%4-%5-%6-%7")
                             .arg(rect.width())
@@ -32,7 +38,7 @@ void ProxyStyle::drawControl(ControlElement element, const QStyleOption *option,
                             .arg(option->palette.cacheKey())
                             .arg(int(option->state))
                             .arg(int(option->direction))
-                            .arg(int(bar->orientation))
+                            .arg(orientation)
                             .arg(ratio);
     QPixmap picture;
     if (!QPixmapCache::find(key, &picture)) {

@@ -20,7 +20,9 @@ LoopbackTray::LoopbackTray(MainWindow *window, bool trayAvailable, QObject *pare
     m_window->setWindowIcon(icon);
     m_exitAction = m_menu->addAction(tr("Exit"));
     m_exitAction->setObjectName(QStringLiteral("action_exit"));
-    connect(m_exitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // exit(), not quit(): Qt 6's quit() first closes every window and gives up when one
+    // refuses, as the main window does while it runs in the background.
+    connect(m_exitAction, &QAction::triggered, qApp, [] { QCoreApplication::exit(0); });
 
     if (!trayAvailable) {
         qCWarning(lcLoopback) << "no system tray: the window stays and closing it quits";

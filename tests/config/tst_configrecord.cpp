@@ -33,6 +33,16 @@ void TestConfigRecord::initTestCase()
     registerConfigMetaTypes(); // idempotent
 }
 
+// The id a type name resolves to, as a property or a queued connection looks it up.
+static int metaTypeIdOf(const char *name)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    return QMetaType::type(name);
+#else
+    return QMetaType::fromName(name).id();
+#endif
+}
+
 // The descriptor table and the generated class agree: same names, order, types, signals, slots.
 void TestConfigRecord::table()
 {
@@ -49,7 +59,8 @@ void TestConfigRecord::table()
         const QMetaProperty prop
             = mo.property(BaseConfig::staticMetaObject.propertyCount() + p.index);
         QCOMPARE(prop.name(), p.name);
-        QCOMPARE(prop.typeName(), p.typeName);
+        // Qt 5 names the type as declared ("uint8_t"), Qt 6 by its meta-type ("uchar").
+        QCOMPARE(prop.userType(), metaTypeIdOf(p.typeName));
         QVERIFY(prop.isWritable());
         QCOMPARE(prop.notifySignal().methodSignature(),
             QByteArray(p.name) + "Changed(" + p.typeName + ")");
@@ -319,16 +330,6 @@ void TestConfigRecord::debugForms()
     text.clear();
     QDebug(&text) << QVariant::fromValue(DeviceName::fromString("x"));
     QVERIFY2(text.contains("\"x\""), qPrintable(text));
-}
-
-// The id a type name resolves to, as a property or a queued connection looks it up.
-static int metaTypeIdOf(const char *name)
-{
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    return QMetaType::type(name);
-#else
-    return QMetaType::fromName(name).id();
-#endif
 }
 
 void TestConfigRecord::metaTypeAliases()

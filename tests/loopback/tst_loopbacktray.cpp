@@ -31,6 +31,7 @@ private Q_SLOTS:
     void withoutTrayTheWindowStays();
     void options();
     // Last: after a quit no nested event loop runs any more in this process.
+    void exitEndsTheProgram_data();
     void exitEndsTheProgram();
 
 private:
@@ -137,14 +138,30 @@ void TestLoopbackTray::trayIconAndMenu()
     QVERIFY(window.runsInBackground());
 }
 
+void TestLoopbackTray::exitEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("window hidden") << false;
+    // The window refuses to close while it runs in the background; Exit ends the program anyway.
+    QTest::newRow("window shown") << true;
+}
+
 void TestLoopbackTray::exitEndsTheProgram()
 {
+    QFETCH(bool, windowShown);
     MainWindow window;
     LoopbackTray tray(&window, true);
-    QEventLoop loop;
+    if (windowShown) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    // The application's own loop, as in the program: Qt 6's quit() acts only there.
     QTimer::singleShot(0, tray.exitAction(), &QAction::trigger);
-    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
-    QCOMPARE(loop.exec(), 0);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
 }
 
 void TestLoopbackTray::doubleClickTogglesWindow()
