@@ -27,7 +27,7 @@ const OptionSpec *findOption(const QString &argument)
             return &o;
         // Qt takes its own options with one dash or two.
         if (o.group == OptionGroup::Qt && argument.startsWith(QLatin1String("--"))
-            && argument.midRef(1) == QLatin1String(o.name))
+            && argument.mid(1) == QLatin1String(o.name))
             return &o;
     }
     return nullptr;
