@@ -33,9 +33,9 @@ ProfileController::~ProfileController() = default;
 
 void ProfileController::watchFolder()
 {
+    // Nothing is created before the first profile is saved; a folder made later is picked up
+    // when the menus open (they read the folder again).
     const QString folder = m_store.folder();
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
     if (!m_folderWatcher->directories().contains(folder) && QDir(folder).exists())
         m_folderWatcher->addPath(folder);
 }

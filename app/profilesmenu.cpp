@@ -33,6 +33,8 @@ ProfilesMenu::ProfilesMenu(MainWindow *window, ProfileController *controller, De
     QAction *save = m_menu->addAction(tr("Save as new profile…"));
     save->setObjectName(QStringLiteral("action_save_profile"));
     connect(save, &QAction::triggered, this, &ProfilesMenu::askSaveAsNew);
+    // Files copied in by hand show up the next time the menu opens.
+    connect(m_menu, &QMenu::aboutToShow, m_controller, &ProfileController::reload);
     m_applyMenu = m_menu->addMenu(tr("Apply profile"));
     m_applyMenu->setObjectName(QStringLiteral("menu_apply_profile"));
     m_menu->addSeparator();

@@ -1,6 +1,7 @@
 #include "profiletray.h"
 
 #include "applog.h"
+#include "mainwindow.h"
 #include "profilecontroller.h"
 
 #include <QAction>
@@ -38,7 +39,15 @@ ProfileTray::ProfileTray(ProfileController *controller, std::function<void()> op
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(tr("Quit"));
     quit->setObjectName(QStringLiteral("action_quit"));
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(quit, &QAction::triggered, this, [this] {
+        // An open window asks its close question first; its edits are never dropped unasked.
+        if (MainWindow *window = m_controller->window())
+            if (window->isVisible() && !window->close())
+                return;
+        QCoreApplication::quit();
+    });
+    // Files copied in by hand show up the next time the menu opens.
+    connect(m_menu.get(), &QMenu::aboutToShow, m_controller, &ProfileController::reload);
 
     connect(m_controller, &ProfileController::profilesChanged, this, &ProfileTray::rebuild);
     connect(m_controller, &ProfileController::activeProfileChanged, this, &ProfileTray::rebuild);

@@ -134,9 +134,10 @@ int runWindow(int argc, char **argv)
         });
     };
     QObject::connect(&instance, &InstanceLink::requested, &window, [&](const QString &request) {
+        // Anything else is not from a configurator of this version: ignored.
         if (request == QLatin1String(InstanceLink::kTray))
             startTray();
-        else
+        else if (request == QLatin1String(InstanceLink::kOpenWindow))
             openWindow();
     });
     if (!options.tab.isEmpty()) {
