@@ -1,6 +1,7 @@
 #include "configsafety.h"
 
 #include "applog.h"
+#include "basestate.h"
 #include "comparedialog.h"
 #include "deviceconfig.h"
 #include "historydialog.h"
@@ -21,18 +22,15 @@ constexpr int kFailureMessageMs = 8000;
 constexpr int kRestoredMessageMs = 4000;
 } // namespace
 
-ConfigSafety::ConfigSafety(DeviceConfig *config, TavikComm *comm, QMainWindow *window)
+ConfigSafety::ConfigSafety(
+    DeviceConfig *config, BaseState *state, TavikComm *comm, QMainWindow *window)
     : QObject(window)
     , m_config(config)
+    , m_state(state)
     , m_comm(comm)
     , m_window(window)
 {
-    // The base runs what it reports as active; a stored configuration it only shows.
-    connect(m_config, &BaseConfig::changesFinished, this,
-        [this](BaseConfig::ChangeOrigin origin) { m_lastOrigin = origin; });
     connect(m_comm, &TavikComm::configReceived, this, &ConfigSafety::onConfigReceived);
-    // Whatever sent the window's values (Apply, Store, a dialog), the base now holds them.
-    connect(m_comm, &TavikComm::configSent, this, &ConfigSafety::configurationSent);
 
     // Stays in the status bar (unlike a message, which the next one replaces) until a backup
     // succeeds again.
@@ -54,7 +52,7 @@ void ConfigSafety::install(QMenuBar *menuBar, ConfigBinder *binder, QTabWidget *
     m_undo->addMenu(menuBar);
     addMenu(menuBar);
     if (binder && tabs)
-        m_markers = new ModifiedMarkers(m_config, binder, this, tabs, this);
+        m_markers = new ModifiedMarkers(m_config, m_state, binder, tabs, this);
 }
 
 void ConfigSafety::addMenu(QMenuBar *menuBar)
@@ -73,37 +71,28 @@ void ConfigSafety::addMenu(QMenuBar *menuBar)
 
 void ConfigSafety::onConfigReceived()
 {
-    const ConfigSnapshot received = ConfigSnapshot::fromConfig(*m_config);
-    const bool active = m_lastOrigin != BaseConfig::ChangeOrigin::StoredConfig;
-    m_lastOrigin = BaseConfig::ChangeOrigin::User;
-    if (active || !m_haveBase) {
-        m_base = received;
-        m_haveBase = true;
-        Q_EMIT baseConfigurationChanged();
-    }
     const QString serial = serialNumber();
     if (m_backedUp.contains(serial))
         return;
+    // The record holds the configuration just received (active or stored).
+    ConfigSnapshot received = m_state->record();
+    received.firmwareVersion = m_config->firmware();
     if (backup(QStringLiteral("first configuration"), received).isEmpty())
         m_backedUp.insert(serial);
 }
 
-void ConfigSafety::configurationSent()
-{
-    m_base = ConfigSnapshot::fromConfig(*m_config);
-    m_haveBase = true;
-    Q_EMIT baseConfigurationChanged();
-}
-
 QString ConfigSafety::backup(const QString &action)
 {
-    if (!m_haveBase) {
+    // What the base runs; before it reported that, what it stored if that is known.
+    if (!m_state->hasActive() && !m_state->hasStored()) {
         const QString reason
             = QStringLiteral("no configuration has been received from the base yet");
         reportFailure(action, reason);
         return reason;
     }
-    return backup(action, m_base);
+    ConfigSnapshot base = m_state->hasActive() ? m_state->active() : m_state->stored();
+    base.firmwareVersion = m_config->firmware();
+    return backup(action, base);
 }
 
 QString ConfigSafety::backup(const QString &action, const ConfigSnapshot &configuration)

@@ -5,13 +5,13 @@
 // a Store asks before it goes on without its backup.
 
 #include "backupstore.h"
-#include "baseconfig.h"
 #include "configsnapshot.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+class BaseState;
 class ConfigBinder;
 class DeviceConfig;
 class ModifiedMarkers;
@@ -30,7 +30,8 @@ public:
     // Object name of the question asked when a Store would go on without its backup.
     static constexpr const char *kStoreQuestionName = "tavik_backup_question";
 
-    ConfigSafety(DeviceConfig *config, TavikComm *comm, QMainWindow *window);
+    // What a backup holds comes from state: what the base runs.
+    ConfigSafety(DeviceConfig *config, BaseState *state, TavikComm *comm, QMainWindow *window);
 
     BackupStore &store() { return m_store; }
     // Adds the "Configuration" menu (History…, Compare…).
@@ -48,9 +49,6 @@ public:
     // action goes on.
     void backupBefore(const QString &action);
 
-    // The backup that would be written now, and whether one is known (a configuration arrived).
-    bool hasBaseConfiguration() const { return m_haveBase; }
-    const ConfigSnapshot &baseConfiguration() const { return m_base; }
     QString lastError() const { return m_lastError; }
 
     void openHistory();
@@ -58,13 +56,9 @@ public:
 
 Q_SIGNALS:
     void backupFailed(const QString &reason);
-    // What the base holds changed (a configuration arrived or was sent).
-    void baseConfigurationChanged();
 
 private:
     void onConfigReceived();
-    // The window's values were sent: the base now holds them.
-    void configurationSent();
     // Writes the backup; empty on success, the reason otherwise.
     QString backup(const QString &action);
     QString backup(const QString &action, const ConfigSnapshot &configuration);
@@ -72,12 +66,10 @@ private:
     QString serialNumber() const;
 
     DeviceConfig *m_config;
+    BaseState *m_state;
     TavikComm *m_comm;
     QMainWindow *m_window;
     BackupStore m_store;
-    ConfigSnapshot m_base;
-    bool m_haveBase = false;
-    BaseConfig::ChangeOrigin m_lastOrigin = BaseConfig::ChangeOrigin::User;
     // Bases whose first configuration of this session was backed up.
     QSet<QString> m_backedUp;
     QString m_lastError;

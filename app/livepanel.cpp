@@ -210,6 +210,34 @@ void LivePanel::buildRawButtonGrid()
     m_ui.buttonStatus->setRowStretch(34, 1);
 }
 
+void LivePanel::showNoBase()
+{
+    m_noBase = true;
+    for (SignalLabelBinding *binding : qAsConst(m_bindings))
+        binding->setBlank(true);
+    for (QProgressBar *bar : {m_ui.z, m_ui.rx, m_ui.ry, m_ui.rz, m_ui.slider})
+        if (bar)
+            bar->reset();
+    for (QPushButton *lamp : qAsConst(m_rawButtons)) {
+        lamp->setChecked(false);
+        lamp->setEnabled(false);
+    }
+    m_shownButtons = 0;
+    m_buttonsShown = true;
+}
+
+void LivePanel::showLive()
+{
+    if (!m_noBase)
+        return;
+    m_noBase = false;
+    for (SignalLabelBinding *binding : qAsConst(m_bindings))
+        binding->setBlank(false);
+    m_buttonsShown = false;
+    m_pacer->request();
+    m_numberPacer->request();
+}
+
 void LivePanel::showBarValue(QProgressBar *bar, int value)
 {
     // A value out of range leaves the bar as it is (as setValue does).
@@ -240,6 +268,8 @@ void LivePanel::drawNumbers()
 
 void LivePanel::drawBars()
 {
+    if (m_noBase)
+        return;
     showBarValue(m_ui.z, m_data->Z());
     showBarValue(m_ui.rx, m_data->Rx());
     showBarValue(m_ui.ry, m_data->Ry());
@@ -249,6 +279,8 @@ void LivePanel::drawBars()
 
 void LivePanel::drawFrame()
 {
+    if (m_noBase)
+        return;
     const uint64_t mask = m_data->buttons64();
     if (!m_rawButtons.isEmpty() && (!m_buttonsShown || mask != m_shownButtons)) {
         const uint64_t changed = m_buttonsShown ? (mask ^ m_shownButtons) : ~uint64_t(0);

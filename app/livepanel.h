@@ -58,6 +58,14 @@ public:
         return m_bindings.value(property);
     }
     QPushButton *rawButton(int bit) const { return m_rawButtons.value(bit); }
+
+    // No base: the numbers show "-", the bars are empty, the raw button lamps dark (the hats
+    // and the stick follow the record, which DataPacket::clear centres); values that arrive are
+    // kept, not drawn, until showLive().
+    void showNoBase();
+    // Telemetry flows again: everything shows the latest values.
+    void showLive();
+    bool isLive() const { return !m_noBase; }
     const QVector<HatIndicator *> &hatIndicators() const { return m_hats; }
 
 private:
@@ -88,4 +96,5 @@ private:
     QVector<HatIndicator *> m_hats;
     uint64_t m_shownButtons = 0;
     bool m_buttonsShown = false;
+    bool m_noBase = false;
 };

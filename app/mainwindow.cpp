@@ -4,6 +4,7 @@
 
 #include "applog.h"
 #include "autocalibration.h"
+#include "basestate.h"
 #include "buttonmappingtab.h"
 #include "configbinder.h"
 #include "configfile.h"
@@ -14,16 +15,17 @@
 #include "effectlistdelegate.h"
 #include "effectlistmodel.h"
 #include "effectstab.h"
+#include "failurenotice.h"
 #include "livepanel.h"
 #include "platformregistry.h"
 #include "scopewindow.h"
 #include "settingstab.h"
 #include "tavikcomm.h"
 #include "telemetryrecorder.h"
-#include "unsentchanges.h"
 #include "wheelguard.h"
 #include "wireformat.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -92,6 +94,21 @@ MainWindow::MainWindow(DeviceConfig *config, TavikComm *comm, DataPacket *data,
     // The tabs' controls, bound to the record through their binding rows (the name fields
     // among them; the title follows the configuration name).
     m_binder = new ConfigBinder(m_config, this);
+    // The one owner of what the base runs, sent and stored, wired here once. The title's "*",
+    // the status bar's markers, the tab counters, the outlines and the close question read it.
+    m_state = new BaseState(m_config, this);
+    connect(m_comm, &TavikComm::configSent, m_state, &BaseState::markSent);
+    connect(m_comm, &TavikComm::configStored, m_state, &BaseState::markStored);
+    connect(m_comm, &SerialPortManager::connectedChanged, m_state, [this](bool connected) {
+        if (!connected)
+            m_state->markLinkLost();
+    });
+    connect(m_state, &BaseState::unsentChangesChanged, this, &MainWindow::updateStatus);
+    connect(m_state, &BaseState::appliedNotStoredChanged, this, &MainWindow::updateStatus);
+    // Asked once the packet that brought the configuration has been handled.
+    connect(m_state, &BaseState::editsDisplaced, this, &MainWindow::askToKeepEdits,
+        Qt::QueuedConnection);
+    connect(m_state, &BaseState::activeChanged, this, &MainWindow::updateNoConfigurationNotice);
     m_settingsTab = new SettingsTab(ui->tab_settings, m_binder, m_comm, m_data, this);
     m_effectsTab = new EffectsTab(ui->scrollAreaWidgetContents, m_binder, m_comm, m_data, this);
     auto *wheelGuard = new WheelGuard(this);
@@ -103,10 +120,42 @@ MainWindow::MainWindow(DeviceConfig *config, TavikComm *comm, DataPacket *data,
     buildDebugTools();
 
     ui->left_frame->setEnabled(m_comm->isConnected());
+    // Without a base the live view shows no values; its first telemetry shows every value,
+    // zeros included.
+    if (!m_comm->isConnected()) {
+        m_livePanel->showNoBase();
+        m_resumeLive
+            = connect(m_comm, &TavikComm::dataPacketReceived, this, &MainWindow::showLiveAgain);
+    }
 
     m_statusLabel = new QLabel(QStringLiteral("Motor X: - Y: - | Disconnected"));
     m_statusLabel->setTextFormat(Qt::RichText);
     connect(m_data, &DataPacket::mot_faultChanged, this, &MainWindow::updateStatus);
+    m_failure = new FailureNotice(statusBar());
+    // Said at once, beside the status messages that come and go.
+    m_waitingLabel = new QLabel(QStringLiteral("Waiting for the base…"));
+    m_waitingLabel->setObjectName(QStringLiteral("label_waiting"));
+    m_waitingLabel->setToolTip(QStringLiteral(
+        "No base is connected: the window finds it by itself when it is plugged in"));
+    statusBar()->addPermanentWidget(m_waitingLabel, 0);
+    // Until a base reported its configuration, the tabs show values no base sent.
+    m_noConfigurationNotice = new QLabel(
+        QStringLiteral("No configuration has been received from a base yet: the values below "
+                       "are not the base's."));
+    m_noConfigurationNotice->setObjectName(QStringLiteral("label_no_configuration"));
+    m_noConfigurationNotice->setWordWrap(true);
+    m_noConfigurationNotice->setFrameShape(QFrame::StyledPanel);
+    m_noConfigurationNotice->setMargin(4);
+    ui->verticalLayout->insertWidget(0, m_noConfigurationNotice);
+    updateNoConfigurationNotice();
+    // Shown while the base runs applied values it has not stored.
+    m_notStoredLabel = new QLabel(QStringLiteral("<b>Applied, not stored</b>"));
+    m_notStoredLabel->setObjectName(QStringLiteral("label_not_stored"));
+    m_notStoredLabel->setToolTip(
+        QStringLiteral("The base runs applied values it has not stored: it loses them when it "
+                       "is switched off. Store keeps them."));
+    m_notStoredLabel->hide();
+    statusBar()->addPermanentWidget(m_notStoredLabel, 0);
     updateStatus();
     statusBar()->addPermanentWidget(m_statusLabel, 0);
 
@@ -125,13 +174,8 @@ MainWindow::MainWindow(DeviceConfig *config, TavikComm *comm, DataPacket *data,
     connect(ui->b_export, &QPushButton::clicked, this, &MainWindow::exportConfiguration);
     connect(ui->b_import, &QPushButton::clicked, this, &MainWindow::importConfiguration);
 
-    // The modified marker follows the record's flag; the close question asks when the record
-    // differs from what the base runs (last reported active, or last sent from anywhere).
-    connect(m_config, &BaseConfig::parametersModifiedChanged, this, &MainWindow::updateStatus);
-    m_unsent = new UnsentChanges(m_config, this);
-    connect(m_comm, &TavikComm::configSent, m_unsent, &UnsentChanges::markInSync);
-    connect(
-        m_unsent, &UnsentChanges::unsentChangesChanged, this, &MainWindow::unappliedChangesChanged);
+    // Whoever waits for the edits to be applied (a profile switch) hears it from the owner.
+    connect(m_state, &BaseState::unsentChangesChanged, this, &MainWindow::unappliedChangesChanged);
 
     m_scopeRecorder = new TelemetryRecorder(m_comm, TelemetryRecorder::kDefaultCapacity, this);
     auto *scopeButton = new QPushButton(tr("Scope…"), ui->tab_debug);
@@ -139,7 +183,7 @@ MainWindow::MainWindow(DeviceConfig *config, TavikComm *comm, DataPacket *data,
     scopeButton->setToolTip(tr("Plot the live telemetry over time"));
     ui->horizontalLayout_debug_commands->addWidget(scopeButton);
     connect(scopeButton, &QPushButton::clicked, this, &MainWindow::showScope);
-    m_safety = new ConfigSafety(m_config, m_comm, this);
+    m_safety = new ConfigSafety(m_config, m_state, m_comm, this);
     m_safety->install(menuBar(), m_binder, ui->tabWidget);
 
     setFocusPolicy(Qt::StrongFocus);
@@ -160,7 +204,7 @@ MainWindow::~MainWindow()
 
 bool MainWindow::hasUnappliedChanges() const
 {
-    return m_unsent->hasUnsentChanges();
+    return m_state->hasUnsentChanges();
 }
 
 bool MainWindow::isLinkConnected() const
@@ -187,8 +231,8 @@ bool MainWindow::applyProfile(const ProfileStore::Profile &profile, QString *mes
     }
     {
         BaseConfig::OriginScope scope(*m_config, BaseConfig::ChangeOrigin::File);
-        if (m_safety->hasBaseConfiguration())
-            m_safety->baseConfiguration().applyAllTo(*m_config);
+        if (m_state->hasActive())
+            m_state->active().applyAllTo(*m_config);
         const ConfigFileResult result = importConfig(*m_config, profile.path);
         if (!result) {
             *message = QStringLiteral("The profile \"%1\" cannot be read: %2")
@@ -239,13 +283,19 @@ QString MainWindow::suggestedExportName(const DeviceName &configName, const QDat
 
 void MainWindow::updateStatus()
 {
+    // Signals of the record may come while the constructor builds the status bar.
+    if (!m_statusLabel || !m_waitingLabel || !m_notStoredLabel)
+        return;
     const unsigned fault = m_data->mot_fault();
     const bool connected = m_comm->isConnected();
-    const bool modified = m_config->parametersModified();
+    const bool modified = m_state->hasUnsentChanges();
+    // Without a base nothing is known of its motors.
+    const QString unknown = QStringLiteral("unknown");
 
     QString text
         = QStringLiteral("Motor X: %1, Y: %2 | USB: %3")
-              .arg(motorFaultName(fault >> 4), motorFaultName(fault),
+              .arg(connected ? motorFaultName(fault >> 4) : unknown,
+                  connected ? motorFaultName(fault) : unknown,
                   connected ? QStringLiteral("<b>Connected</b>") : QStringLiteral("Disconnected"));
     // The marker stays short so the permanent label never widens the window; the reason is
     // in its tool tip (and the endpoint's error box showed it in full).
@@ -264,6 +314,8 @@ void MainWindow::updateStatus()
         title += QStringLiteral(" *");
 
     setWindowTitle(title);
+    m_notStoredLabel->setVisible(m_state->isAppliedNotStored());
+    m_waitingLabel->setVisible(!connected);
     m_statusLabel->setText(text);
     m_statusLabel->setToolTip(m_refusedReason.isEmpty()
             ? QString()
@@ -273,10 +325,65 @@ void MainWindow::updateStatus()
 void MainWindow::onConnectedChanged(bool connected)
 {
     ui->left_frame->setEnabled(connected);
-    if (!connected)
+    if (!connected) {
         m_refusedReason.clear();
+        showNoBase();
+    }
     updateCommandButtons();
     updateStatus();
+}
+
+void MainWindow::showNoBase()
+{
+    // Held buttons and hats are released, the stick centred; the numbers show "-".
+    m_data->clear();
+    m_livePanel->showNoBase();
+    ui->label_fw_version->setText(QStringLiteral("unknown"));
+    if (!m_resumeLive)
+        m_resumeLive
+            = connect(m_comm, &TavikComm::dataPacketReceived, this, &MainWindow::showLiveAgain);
+}
+
+void MainWindow::showLiveAgain()
+{
+    disconnect(m_resumeLive);
+    m_resumeLive = {};
+    m_livePanel->showLive();
+}
+
+void MainWindow::updateNoConfigurationNotice()
+{
+    m_noConfigurationNotice->setVisible(!m_state->hasActive());
+}
+
+void MainWindow::askToKeepEdits()
+{
+    const int count = m_state->displacedEdits().size();
+    if (count == 0)
+        return;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Keep your changes?"),
+        QStringLiteral("The base sent its configuration, which replaced %1 value(s) changed in "
+                       "the window and never applied.\n\nKeep your changes (they stay marked as "
+                       "differing from the base until you Apply them), or take the base's "
+                       "configuration?")
+            .arg(count),
+        QMessageBox::NoButton, this);
+    box.setObjectName(QLatin1String(kKeepEditsQuestionName));
+    QPushButton *keep = box.addButton(QStringLiteral("Keep My Changes"), QMessageBox::AcceptRole);
+    QPushButton *take
+        = box.addButton(QStringLiteral("Take the Base's Configuration"), QMessageBox::RejectRole);
+    // Closing the question keeps them: nothing is discarded without a word.
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() == take) {
+        m_state->dropDisplacedEdits();
+        statusBar()->showMessage(QStringLiteral("The base's configuration was taken"), 2000);
+        return;
+    }
+    const int kept = m_state->restoreDisplacedEdits();
+    statusBar()->showMessage(
+        QStringLiteral("%1 change(s) kept: Apply to send them to the base").arg(kept), 4000);
 }
 
 void MainWindow::updateCommandButtons()
@@ -318,22 +425,41 @@ void MainWindow::onConfigRefused(const QString &reason)
     updateStatus();
 }
 
+void MainWindow::reportFailure(const QString &message, int timeoutMs, const QString &reason)
+{
+    statusBar()->showMessage(message, timeoutMs);
+    m_failure->report(reason);
+}
+
+void MainWindow::startAction()
+{
+    m_failure->dismiss();
+}
+
 bool MainWindow::requireConnection()
 {
     if (m_comm->isConnected())
         return true;
-    statusBar()->showMessage(QStringLiteral("Not connected"), 2000);
+    reportFailure(QStringLiteral("Not connected"), 2000,
+        QStringLiteral("No base is connected: the window finds it by itself when it is plugged "
+                       "in"));
     return false;
 }
 
 void MainWindow::applyConfiguration()
 {
+    startAction();
     if (!requireConnection())
         return;
     if (!m_comm->sendConfig()) {
-        statusBar()->showMessage(QStringLiteral("Configuration not sent: the base's "
-                                                "configuration format is not supported"),
-            3000);
+        reportFailure(QStringLiteral("Configuration not sent: the base's configuration format "
+                                     "is not supported"),
+            3000,
+            QStringLiteral("Configuration not sent: %1")
+                .arg(m_refusedReason.isEmpty()
+                        ? QStringLiteral("the base's configuration format is not "
+                                         "supported")
+                        : m_refusedReason));
         return;
     }
     statusBar()->showMessage(QStringLiteral("Configuration Sent"), 1000);
@@ -341,12 +467,18 @@ void MainWindow::applyConfiguration()
 
 void MainWindow::storeConfiguration()
 {
+    startAction();
     if (!requireConnection() || !m_safety->backupBeforeStore())
         return;
     if (!m_comm->storeConfig()) {
-        statusBar()->showMessage(QStringLiteral("Configuration not stored: the base's "
-                                                "configuration format is not supported"),
-            3000);
+        reportFailure(QStringLiteral("Configuration not stored: the base's configuration format "
+                                     "is not supported"),
+            3000,
+            QStringLiteral("Configuration not stored: %1")
+                .arg(m_refusedReason.isEmpty()
+                        ? QStringLiteral("the base's configuration format is not "
+                                         "supported")
+                        : m_refusedReason));
         return;
     }
     statusBar()->showMessage(QStringLiteral("Configuration Stored"), 1000);
@@ -354,6 +486,7 @@ void MainWindow::storeConfiguration()
 
 void MainWindow::loadStoredConfiguration()
 {
+    startAction();
     if (!requireConnection())
         return;
     m_comm->getStoredConfig();
@@ -362,6 +495,7 @@ void MainWindow::loadStoredConfiguration()
 
 void MainWindow::revertConfiguration()
 {
+    startAction();
     if (!requireConnection())
         return;
     m_comm->getConfig();
@@ -370,6 +504,7 @@ void MainWindow::revertConfiguration()
 
 void MainWindow::resetConfiguration()
 {
+    startAction();
     if (!requireConnection())
         return;
     const auto answer = QMessageBox::question(this, QStringLiteral("Test"),
@@ -387,6 +522,7 @@ void MainWindow::resetConfiguration()
 
 void MainWindow::importConfiguration()
 {
+    startAction();
     const QString start
         = m_exportPath.isEmpty() ? QStringLiteral("ffb_config.tavconf") : m_exportPath;
     const QString file = QFileDialog::getOpenFileName(this,
@@ -403,12 +539,14 @@ void MainWindow::importConfiguration()
     } else {
         // The status bar keeps the message users and their guides know; the log says why.
         qCWarning(lcApp).noquote() << "Import of" << file << "failed:" << result.error;
-        statusBar()->showMessage(QStringLiteral("Unable to parse configuration file"), 1000);
+        reportFailure(QStringLiteral("Unable to parse configuration file"), 1000,
+            QStringLiteral("Cannot import %1: %2").arg(QFileInfo(file).fileName(), result.error));
     }
 }
 
 void MainWindow::exportConfiguration()
 {
+    startAction();
     QString suggestion = suggestedExportName(m_config->config_name(), QDateTime::currentDateTime());
     if (!m_exportPath.isEmpty())
         suggestion = m_exportPath + QLatin1Char('/') + suggestion;
@@ -431,7 +569,8 @@ void MainWindow::exportConfiguration()
         statusBar()->showMessage(QStringLiteral("Configuration Exported Successfully"), 2000);
     } else {
         qCWarning(lcApp).noquote() << "Export to" << file << "failed:" << result.error;
-        statusBar()->showMessage(QStringLiteral("Failed to Export Configuration"), 2000);
+        reportFailure(QStringLiteral("Failed to Export Configuration"), 2000,
+            QStringLiteral("Cannot export %1: %2").arg(QFileInfo(file).fileName(), result.error));
     }
 }
 
@@ -481,43 +620,68 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A running range calibration always has something unapplied: the user's master gain is
     // not on the base while it sweeps. Cancelling the question leaves it running.
-    if (!m_closeConfirmed && !m_sessionEnding && !qApp->isSavingSession()
-        && (hasUnappliedChanges() || m_autoCalibration->isSweeping())) {
+    if (!m_closeConfirmed && !m_sessionEnding && !qApp->isSavingSession()) {
         const bool connected = m_comm->isConnected();
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Unapplied changes"),
-            connected ? QStringLiteral("The configuration was changed but not applied "
-                                       "to the base. Apply it before closing?")
-                      : QStringLiteral("The configuration was changed but not applied "
-                                       "to the base, which is not connected. Close "
-                                       "and discard the changes?"),
-            QMessageBox::NoButton, this);
-        if (connected && m_comm->isConfigCompatible())
-            box.addButton(QMessageBox::Apply);
-        box.addButton(QMessageBox::Discard);
-        box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-        box.exec();
-        const auto answer = box.standardButton(box.clickedButton());
-        if (answer == QMessageBox::Apply) {
-            // The record must carry the user's master gain before it is sent.
-            endCalibrations();
-            applyConfiguration();
-            // The base may have gone while the question was open: then nothing was sent, the
-            // status bar says why, and the window stays with the changes.
-            if (hasUnappliedChanges()) {
+        const bool unapplied = hasUnappliedChanges() || m_autoCalibration->isSweeping();
+        // Applied values the base has not stored are lost at its next power cycle.
+        const bool notStored = !unapplied && connected && m_state->isAppliedNotStored();
+        if (unapplied || notStored) {
+            const bool canSend = connected && m_comm->isConfigCompatible();
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Unapplied changes"),
+                connected ? QStringLiteral("The configuration was changed but not applied "
+                                           "to the base. Apply it before closing?")
+                          : QStringLiteral("The configuration was changed but not applied "
+                                           "to the base, which is not connected. Close "
+                                           "and discard the changes?"),
+                QMessageBox::NoButton, this);
+            box.setObjectName(QLatin1String(kCloseQuestionName));
+            QAbstractButton *store = nullptr;
+            QAbstractButton *closeAnyway = nullptr;
+            if (notStored) {
+                box.setWindowTitle(QStringLiteral("Applied but not stored"));
+                box.setText(QStringLiteral("The base runs applied values it has not stored: it "
+                                           "loses them when it is switched off. Store them "
+                                           "before closing?"));
+                if (canSend)
+                    store = box.addButton(QStringLiteral("Store"), QMessageBox::AcceptRole);
+                closeAnyway = box.addButton(
+                    QStringLiteral("Close Without Storing"), QMessageBox::DestructiveRole);
+            } else {
+                if (canSend) {
+                    box.addButton(QMessageBox::Apply);
+                    store = box.addButton(QStringLiteral("Store"), QMessageBox::AcceptRole);
+                }
+                closeAnyway = box.addButton(QMessageBox::Discard);
+            }
+            box.addButton(QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Cancel);
+            box.setEscapeButton(QMessageBox::Cancel);
+            box.exec();
+            QAbstractButton *clicked = box.clickedButton();
+            const bool apply = box.standardButton(clicked) == QMessageBox::Apply;
+            if (apply || (store && clicked == store)) {
+                // The record must carry the user's master gain before it is sent.
+                endCalibrations();
+                if (apply)
+                    applyConfiguration();
+                else
+                    storeConfiguration();
+                // The base may have gone while the question was open, or the Store was called
+                // off: then the status bar says why, and the window stays with the changes.
+                if (hasUnappliedChanges() || (!apply && m_state->isAppliedNotStored())) {
+                    event->ignore();
+                    return;
+                }
+                // Close again once the event loop has written the configuration to the port.
+                m_closeConfirmed = true;
+                event->ignore();
+                QTimer::singleShot(kFlushBeforeCloseMs, this, &QWidget::close);
+                return;
+            }
+            if (!closeAnyway || clicked != closeAnyway) {
                 event->ignore();
                 return;
             }
-            // Close again once the event loop has written the configuration to the port.
-            m_closeConfirmed = true;
-            event->ignore();
-            QTimer::singleShot(kFlushBeforeCloseMs, this, &QWidget::close);
-            return;
-        }
-        if (answer != QMessageBox::Discard) {
-            event->ignore();
-            return;
         }
     }
     endCalibrations();

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class AutoCalibration;
+class BaseState;
 class BtnMapWidget;
 class ConfigSafety;
 class ConfigBinder;
@@ -25,11 +26,11 @@ class DebugConsole;
 class LivePanel;
 class DeviceConfig;
 class EffectListModel;
+class FailureNotice;
 class QLabel;
 class ScopeWindow;
 class TavikComm;
 class TelemetryRecorder;
-class UnsentChanges;
 
 namespace Ui {
 class MainWindow;
@@ -42,6 +43,10 @@ class MainWindow : public QMainWindow
 public:
     static constexpr const char *kTitle = "Tavik FFB Configurator (v1.0.16)";
     static constexpr const char *kDisplayNamePrefix = "Tavik Brontel FFB";
+    // Object name of the question asked when a base's configuration replaced unapplied edits.
+    static constexpr const char *kKeepEditsQuestionName = "keep_edits_question";
+    // Object name of the question closing asks when something would be lost.
+    static constexpr const char *kCloseQuestionName = "close_question";
 
     MainWindow(DeviceConfig *config, TavikComm *comm, DataPacket *data, EffectListModel *effects,
         QWidget *parent = nullptr);
@@ -57,6 +62,8 @@ public:
     void setExportPath(const QString &path) { m_exportPath = path; }
 
     QLabel *statusLabelWidget() const { return m_statusLabel; }
+    // The reason of the last failure, shown until the user moves on.
+    FailureNotice *failureNotice() const { return m_failure; }
     // The live view, the Debug tab's tools and the window-side range calibration.
     LivePanel *livePanel() const { return m_livePanel; }
     DebugConsole *debugConsole() const { return m_debugConsole; }
@@ -64,6 +71,9 @@ public:
     ConfigBinder *binder() const { return m_binder; }
     SettingsTab *settingsTab() const { return m_settingsTab; }
     EffectsTab *effectsTab() const { return m_effectsTab; }
+    // What the window knows of the base's configuration (what it runs, what was sent, what is
+    // stored); every marker of the window reads it.
+    BaseState *baseState() const { return m_state; }
     // True while the record differs from what the base last reported as active or was last sent.
     bool hasUnappliedChanges() const;
     bool isLinkConnected() const;
@@ -107,12 +117,23 @@ private:
     void updateStatus();
     void endCalibrations();
     void onConnectedChanged(bool connected);
+    // Live values of a base that is gone are not shown; they come back with its telemetry.
+    void showNoBase();
+    void showLiveAgain();
+    // The first configuration after the link came (back) replaced edits never applied.
+    void askToKeepEdits();
+    void updateNoConfigurationNotice();
     void onConfigReceived();
     void onConfigRefused(const QString &reason);
     void restoreWindowSettings();
     void clearDirectInputCalibration();
     void updateCommandButtons();
     bool requireConnection();
+    // A short status message for its usual time, and the reason beside it until the user
+    // starts another action (or clicks it away).
+    void reportFailure(const QString &message, int timeoutMs, const QString &reason);
+    // The user moves on: the last failure's reason goes.
+    void startAction();
     void applyConfiguration();
     void storeConfiguration();
     void loadStoredConfiguration();
@@ -135,7 +156,12 @@ private:
     ConfigSafety *m_safety = nullptr;
 
     QString m_refusedReason;
-    UnsentChanges *m_unsent = nullptr;
+    BaseState *m_state = nullptr;
+    QLabel *m_notStoredLabel = nullptr;
+    QLabel *m_waitingLabel = nullptr;
+    FailureNotice *m_failure = nullptr;
+    QLabel *m_noConfigurationNotice = nullptr;
+    QMetaObject::Connection m_resumeLive;
     ConfigBinder *m_binder = nullptr;
     SettingsTab *m_settingsTab = nullptr;
     EffectsTab *m_effectsTab = nullptr;

@@ -1,8 +1,8 @@
 #include "modifiedmarkers.h"
 
+#include "basestate.h"
 #include "configbinder.h"
 #include "configparameters.h"
-#include "configsafety.h"
 #include "deviceconfig.h"
 
 #include <QAction>
@@ -56,12 +56,12 @@ private:
 
 } // namespace
 
-ModifiedMarkers::ModifiedMarkers(DeviceConfig *config, ConfigBinder *binder, ConfigSafety *safety,
-    QTabWidget *tabs, QObject *parent)
+ModifiedMarkers::ModifiedMarkers(
+    DeviceConfig *config, BaseState *state, ConfigBinder *binder, QTabWidget *tabs, QObject *parent)
     : QObject(parent)
     , m_config(config)
     , m_binder(binder)
-    , m_safety(safety)
+    , m_state(state)
     , m_tabs(tabs)
 {
     for (int i = 0; i < m_tabs->count(); ++i)
@@ -70,9 +70,7 @@ ModifiedMarkers::ModifiedMarkers(DeviceConfig *config, ConfigBinder *binder, Con
     m_timer->setSingleShot(true);
     m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &ModifiedMarkers::refresh);
-    connect(m_config, &BaseConfig::parameterChanged, m_timer, qOverload<>(&QTimer::start));
-    connect(
-        m_safety, &ConfigSafety::baseConfigurationChanged, m_timer, qOverload<>(&QTimer::start));
+    connect(m_state, &BaseState::changed, m_timer, qOverload<>(&QTimer::start));
     connect(m_binder, &ConfigBinder::bindingsChanged, m_timer, qOverload<>(&QTimer::start));
     m_timer->start();
 }
@@ -101,9 +99,9 @@ QVector<int> ModifiedMarkers::modifiedParametersOf(const QWidget *control) const
 
 bool ModifiedMarkers::revert(int index)
 {
-    if (!m_safety->hasBaseConfiguration())
+    if (!m_state->hasActive())
         return false;
-    return ConfigSnapshot::applyValue(*m_config, index, m_safety->baseConfiguration().json(index));
+    return ConfigSnapshot::applyValue(*m_config, index, m_state->active().json(index));
 }
 
 void ModifiedMarkers::addPart(QWidget *control, Part part)
@@ -124,18 +122,16 @@ void ModifiedMarkers::addPart(QWidget *control, Part part)
 
 bool ModifiedMarkers::partDiffers(const Part &part) const
 {
-    if (!m_safety->hasBaseConfiguration())
-        return false;
     const bool touched = std::any_of(part.parameters.begin(), part.parameters.end(),
         [this](int index) { return m_modified.contains(index); });
-    return touched && part.differs(m_safety->baseConfiguration());
+    return touched && part.differs(m_state->active());
 }
 
 bool ModifiedMarkers::revertControl(QWidget *control)
 {
     if (m_timer->isActive())
         refresh();
-    if (!m_safety->hasBaseConfiguration())
+    if (!m_state->hasActive())
         return false;
     // One batch: one undo step, and listeners see the record once it is whole again.
     const auto part = m_parts.constFind(control);
@@ -143,7 +139,7 @@ bool ModifiedMarkers::revertControl(QWidget *control)
         if (!partDiffers(*part))
             return false;
         const BaseConfig::OriginScope scope(*m_config, BaseConfig::ChangeOrigin::User);
-        part->revert(m_safety->baseConfiguration());
+        part->revert(m_state->active());
         return true;
     }
     const QVector<int> modified = modifiedParametersOf(control);
@@ -166,12 +162,8 @@ void ModifiedMarkers::watch(QWidget *control)
 void ModifiedMarkers::refresh()
 {
     m_timer->stop();
-    m_modified.clear();
-    if (m_safety->hasBaseConfiguration()) {
-        const QVector<int> differing = configDifferences(
-            ConfigSnapshot::fromConfig(*m_config), m_safety->baseConfiguration());
-        m_modified = QSet<int>(differing.begin(), differing.end());
-    }
+    const QVector<int> differing = m_state->differingParameters();
+    m_modified = QSet<int>(differing.begin(), differing.end());
 
     // The bindings may have grown (dialogs bind their controls when they open). Each
     // parameter belongs to the tab of the first control that shows it there; a control in a
@@ -289,6 +281,9 @@ bool ModifiedMarkers::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ContextMenu: {
         if (m_timer->isActive())
             refresh();
+        // Nothing to revert to before the base reported its configuration.
+        if (!m_state->hasActive())
+            break;
         QWidget *control = controlFor(watched);
         const auto part = m_parts.constFind(control);
         const bool modified = part != m_parts.constEnd()
@@ -314,7 +309,7 @@ void ModifiedMarkers::showMenu(QObject *watched, QWidget *control, const QPoint 
     if (part != m_parts.constEnd()) {
         QAction *a = menu.addAction(revertText, this, [this, control] { revertControl(control); });
         if (part->describe)
-            a->setToolTip(part->describe(m_safety->baseConfiguration()));
+            a->setToolTip(part->describe(m_state->active()));
     } else {
         const QVector<int> modified = modifiedParametersOf(control);
         // A control of several parameters (a curve's button, a panel) reverts them all first,
@@ -329,7 +324,7 @@ void ModifiedMarkers::showMenu(QObject *watched, QWidget *control, const QPoint 
                 : QStringLiteral("Revert %1 to the base's value")
                       .arg(QString::fromLatin1(configParameter(index).name));
             QAction *a = menu.addAction(text, this, [this, index] { revert(index); });
-            a->setToolTip(m_safety->baseConfiguration().displayValue(index));
+            a->setToolTip(m_state->active().displayValue(index));
         }
     }
     // A text field keeps its own entries below ours.

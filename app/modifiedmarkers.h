@@ -1,11 +1,11 @@
 #pragma once
-// Marks every bound control whose parameter differs from what the base last reported as active
-// (or was last sent): a coloured edge in the palette's highlight colour, legible in light and
-// dark palettes, and a context menu entry "Revert to the base's value". Controls that show a
-// part of a parameter (the tiles of the button map) are added as parts and marked the same way.
-// Controls that stand in for a parameter they do not bind (ConfigBinder::addStandIn) are marked
-// the same way. The tab titles count their modified parameters ("Settings (3)"), each in the
-// tab of the control that shows it.
+// Marks every bound control whose parameter differs from what the base runs, as BaseState
+// answers it (what the base last reported as active, or was last sent): a coloured edge in the
+// palette's highlight colour, legible in light and dark palettes, and a context menu entry "Revert
+// to the base's value". Controls that show a part of a parameter (the tiles of the button map) are
+// added as parts and marked the same way. Controls that stand in for a parameter they do not bind
+// (ConfigBinder::addStandIn) are marked the same way. The tab titles count their modified
+// parameters ("Settings (3)"), each in the tab of the control that shows it.
 
 #include "configsnapshot.h"
 
@@ -17,8 +17,8 @@
 
 #include <functional>
 
+class BaseState;
 class ConfigBinder;
-class ConfigSafety;
 class DeviceConfig;
 class QTabWidget;
 class QTimer;
@@ -42,12 +42,12 @@ public:
         std::function<QString(const ConfigSnapshot &base)> describe;
     };
 
-    ModifiedMarkers(DeviceConfig *config, ConfigBinder *binder, ConfigSafety *safety,
-        QTabWidget *tabs, QObject *parent = nullptr);
+    ModifiedMarkers(DeviceConfig *config, BaseState *state, ConfigBinder *binder, QTabWidget *tabs,
+        QObject *parent = nullptr);
 
     void addPart(QWidget *control, Part part);
 
-    // Parameter indices that differ from the base's configuration now.
+    // Parameter indices that differ from the base's configuration (as last refreshed).
     QVector<int> modifiedParameters() const;
     bool isMarked(const QWidget *control) const;
     // The parameters bound to a control that are modified (what its context menu reverts).
@@ -74,7 +74,7 @@ private:
 
     DeviceConfig *m_config;
     ConfigBinder *m_binder;
-    ConfigSafety *m_safety;
+    BaseState *m_state;
     QTabWidget *m_tabs;
     QStringList m_titles;
     QTimer *m_timer = nullptr;

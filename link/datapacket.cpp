@@ -36,6 +36,27 @@ bool fieldSignalsInOrder()
     return true;
 }
 
+constexpr bool sameName(const char *a, const char *b)
+{
+    return *a == *b && (*a == '\0' || sameName(a + 1, b + 1));
+}
+
+// Offset of a telemetry field in the message, or -1.
+constexpr int fieldOffset(const char *name)
+{
+#define TAVIK_TELEMETRY_FIELD(type, field, offset, ...)                                            \
+    if (sameName(#field, name))                                                                    \
+        return offset;
+#include "telemetryfields.def"
+#undef TAVIK_TELEMETRY_FIELD
+    return -1;
+}
+
+constexpr int kHatsOffset = fieldOffset("hats");
+constexpr int kMotorStateOffset = fieldOffset("mot_fault");
+static_assert(kHatsOffset > 0 && kHatsOffset + 4 <= DataPacket::kMessageSize, "hats field");
+static_assert(kMotorStateOffset > 0 && kMotorStateOffset < DataPacket::kMessageSize, "motor state");
+
 } // namespace
 
 int DataPacket::fieldOfSignal(const QMetaMethod &signal)
@@ -115,6 +136,14 @@ void DataPacket::applyTelemetry(const uint8_t *data, int length)
         m_changed = false;
         Q_EMIT telemetryUpdated();
     }
+}
+
+void DataPacket::clear()
+{
+    uint8_t record[kMessageSize] = {};
+    record[kMotorStateOffset] = 255;
+    std::memset(record + kHatsOffset, 0xFF, 4);
+    applyTelemetry(record, kMessageSize);
 }
 
 // The edges of buttons and hats are found before the field's own signal, so they precede any

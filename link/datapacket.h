@@ -54,6 +54,10 @@ public:
     // only changed fields signal. Reads at most 76 bytes and never past length; missing
     // fields are 0. No allocation, no meta-object lookups.
     void applyTelemetry(const uint8_t *data, int length);
+    // The base went away: every field back to what it was before the first message (0, the
+    // motor state unknown) with the hats centred, through the setters, so held buttons and hats
+    // are released and the views follow.
+    void clear();
 
 Q_SIGNALS:
     // Some field changed: once per decoded message, after the fields' own change signals, or

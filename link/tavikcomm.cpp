@@ -120,7 +120,9 @@ bool TavikComm::storeConfig()
 {
     if (!sendConfig())
         return false;
-    send({wire::MsgStoreConfig});
+    const uint8_t store[] = {wire::MsgStoreConfig};
+    if (sendPacket(store, 1) > 0 && isConnected())
+        Q_EMIT configStored();
     return true;
 }
 

@@ -68,6 +68,8 @@ Q_SIGNALS:
     // The record's configuration went to the base (Apply, Store, or any other sender), so the
     // base now runs what the record holds (a closed port drops it, as every command).
     void configSent();
+    // The base was told to store what it runs (after a Store, whose values were sent first).
+    void configStored();
     // Writing the data log failed (a full disk, a removed medium): logging has stopped, the
     // base was told to stop sampling, and the file holds only what was written before. reason
     // is the system's text.

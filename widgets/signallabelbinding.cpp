@@ -18,7 +18,7 @@ void SignalLabelBinding::setPacer(FramePacer *pacer)
     if (!m_pacer)
         return;
     connect(m_pacer, &FramePacer::frame, this, [this] {
-        if (!m_hasPending)
+        if (!m_hasPending || m_blank)
             return;
         m_hasPending = false;
         showValue(m_pendingValue);
@@ -26,8 +26,25 @@ void SignalLabelBinding::setPacer(FramePacer *pacer)
     connect(m_pacer, &QObject::destroyed, this, [this] { m_pacer = nullptr; });
 }
 
+void SignalLabelBinding::setBlank(bool blank)
+{
+    if (blank == m_blank)
+        return;
+    m_blank = blank;
+    m_hasPending = false;
+    if (m_blank) {
+        if (m_label)
+            m_label->setText(QStringLiteral("-"));
+        return;
+    }
+    present(m_latestValue);
+}
+
 void SignalLabelBinding::present(int value)
 {
+    m_latestValue = value;
+    if (m_blank)
+        return;
     if (!m_pacer) {
         showValue(value);
         return;

@@ -38,6 +38,10 @@ const QString kTitle = QString::fromLatin1(MainWindow::kTitle);
 
 struct Rig : testsupport::WindowRig
 {
+    explicit Rig(int telemetryRate = 50)
+        : WindowRig(7, telemetryRate)
+    {
+    }
     QString label() const { return window->statusLabelWidget()->text(); }
 };
 
@@ -191,10 +195,10 @@ void TestMainWindow::startsDisconnected()
     QVERIFY(rig.find<QPushButton>("b_reset_config")->isEnabled());
     QCOMPARE(rig.window->windowTitle(), kTitle + QStringLiteral(" - "));
     QVERIFY(rig.window->windowTitle().endsWith(QStringLiteral("- ")));
-    const QString motor = MainWindow::motorFaultName(rig.data.mot_fault() >> 4);
-    QCOMPARE(rig.label(),
-        QStringLiteral("Motor X: %1, Y: %2 | USB: Disconnected")
-            .arg(motor, MainWindow::motorFaultName(rig.data.mot_fault())));
+    // Nothing is known of the motors without a base.
+    QCOMPARE(rig.label(), QStringLiteral("Motor X: unknown, Y: unknown | USB: Disconnected"));
+    QVERIFY(rig.find<QLabel>("label_waiting")->isVisible());
+    QVERIFY(rig.find<QLabel>("label_no_configuration")->isVisible());
 }
 
 void TestMainWindow::commandsWhileDisconnectedSendNothing()
@@ -602,13 +606,18 @@ void TestMainWindow::titleAndStatusLabel()
     QFETCH(QString, name);
     QFETCH(QString, x);
     QFETCH(QString, y);
-    Rig rig;
+    // No telemetry of the base's own: the test sets the motor state.
+    Rig rig(0);
+    QVERIFY(rig.connectAndWaitForConfig());
     rig.data.set_mot_fault(uint8_t(fault));
-    rig.config.set_config_name(DeviceName::fromString(name));
-    rig.config.setParametersModified(false);
-    QCOMPARE(rig.label(), QStringLiteral("Motor X: %1, Y: %2 | USB: Disconnected").arg(x, y));
+    {
+        // As a base reports it: no edit, so no "*".
+        const BaseConfig::OriginScope scope(rig.config, BaseConfig::ChangeOrigin::ActiveConfig);
+        rig.config.set_config_name(DeviceName::fromString(name));
+    }
+    QCOMPARE(rig.label(), QStringLiteral("Motor X: %1, Y: %2 | USB: <b>Connected</b>").arg(x, y));
     QCOMPARE(rig.window->windowTitle(),
-        kTitle + QStringLiteral(" - ")
+        kTitle + QStringLiteral(" - ") + rig.comm.serialNumber()
             + (name.isEmpty() ? QString() : QStringLiteral(" - ") + name));
 }
 

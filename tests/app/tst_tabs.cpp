@@ -3,6 +3,7 @@
 // against the simulated base served over a pty in this process.
 
 #include "axiscalibrationwidget.h"
+#include "basestate.h"
 #include "configbinder.h"
 #include "configimage.h"
 #include "configparameters.h"
@@ -25,7 +26,6 @@
 #include "simulatedbase.h"
 #include "spinboxslider.h"
 #include "tavikcomm.h"
-#include "unsentchanges.h"
 #include "windowrig.h"
 
 #include <QAbstractButton>
@@ -958,7 +958,17 @@ void TestTabs::sendsFromAnywhereLeaveNothingUnsent()
     rig.panel("effect_friction")->tuneButton()->click();
     QTRY_COMPARE(rig.sim.model().activeField("frictionP"), 370);
     QVERIFY(!rig.window->hasUnappliedChanges());
-    // Closing asks nothing now (cleanup() fails on any dialog).
+    // Nothing is unsent now; what was sent is not stored, and closing says so (and nothing
+    // else: cleanup() fails on any other dialog).
+    QVERIFY(rig.window->baseState()->isAppliedNotStored());
+    answerer->expect([](QDialog *d) {
+        auto *box = qobject_cast<QMessageBox *>(d);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Applied but not stored"));
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == QStringLiteral("Close Without Storing"))
+                b->click();
+    });
     QVERIFY(rig.window->close());
 }
 
@@ -975,8 +985,7 @@ void TestTabs::loadSettingsLeavesChangesToAsk()
     QVERIFY(rig.waitForConfig());
     QVERIFY(!rig.window->hasUnappliedChanges());
 
-    QSignalSpy states(
-        rig.window->findChild<UnsentChanges *>(), &UnsentChanges::unsentChangesChanged);
+    QSignalSpy states(rig.window->baseState(), &BaseState::unsentChangesChanged);
     rig.find<QPushButton>("button_reload_config")->click();
     QVERIFY(rig.waitForConfig());
     QCOMPARE(buildConfigImage(rig.config), rig.sim.model().storedImage());
