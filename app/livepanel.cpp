@@ -11,6 +11,7 @@
 #include "signallabelbindingf.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -233,6 +234,9 @@ void LivePanel::showLive()
     m_noBase = false;
     for (SignalLabelBinding *binding : qAsConst(m_bindings))
         binding->setBlank(false);
+    // The next frame of the numbers shows every row again, zeros included.
+    for (GridRow &row : m_gridRows)
+        row.value = std::numeric_limits<int>::min();
     m_buttonsShown = false;
     m_pacer->request();
     m_numberPacer->request();

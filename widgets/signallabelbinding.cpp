@@ -32,17 +32,12 @@ void SignalLabelBinding::setBlank(bool blank)
         return;
     m_blank = blank;
     m_hasPending = false;
-    if (m_blank) {
-        if (m_label)
-            m_label->setText(QStringLiteral("-"));
-        return;
-    }
-    present(m_latestValue);
+    if (m_blank && m_label)
+        m_label->setText(QStringLiteral("-"));
 }
 
 void SignalLabelBinding::present(int value)
 {
-    m_latestValue = value;
     if (m_blank)
         return;
     if (!m_pacer) {

@@ -24,8 +24,8 @@ public:
     // With a pacer the label shows the latest value at the pacer's frames instead of at
     // every change (live telemetry arrives far faster than a screen can show).
     void setPacer(FramePacer *pacer);
-    // Blank: the label shows "-" (no base, no value) and values that arrive are only kept; shown
-    // again, it shows the latest of them.
+    // Blank: the label shows "-" (no base, no value) and values presented meanwhile are not
+    // drawn. Unblanked, the label shows the next value presented.
     void setBlank(bool blank);
     bool isBlank() const { return m_blank; }
 
@@ -44,7 +44,6 @@ private:
     int m_pendingValue = 0;
     bool m_hasPending = false;
     bool m_blank = false;
-    int m_latestValue = 0;
     QString m_propertyName;
     // Guarded: the bindings outlive the window whose labels they write.
     QPointer<QLabel> m_label;
