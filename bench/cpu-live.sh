@@ -39,13 +39,14 @@ ticks="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 floor_pct=""
 
-start_sim() { # start_sim NAME RATE: the simulated base on a new pseudo-terminal
-  local link="$work/port-$1"
+link=""
+start_sim() { # start_sim NAME RATE: the simulated base on a new pseudo-terminal, at $link
+  # (not called in a subshell: the caller must know the simulator's process to end it)
+  link="$work/port-$1"
   "$build/sim/tavik-sim" --link "$link" --rate "$2" --seed 1 > "$work/sim-$1.log" 2>&1 &
   sim=$!
   for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
   [ -e "$link" ] || { echo "tavik-sim did not start" >&2; exit 1; }
-  echo "$link"
 }
 
 stop_sim() {
@@ -73,8 +74,7 @@ report() { # report NAME PID: measures PID for the run's seconds and prints one 
 }
 
 run_floor() {
-  local link
-  link="$(start_sim floor 1000)"
+  start_sim floor 1000
   # A raw line without echo, as the configurator's serial port sets it.
   stty -F "$link" raw -echo 2> /dev/null || true
   cat "$link" > /dev/null &
@@ -90,8 +90,7 @@ run_floor() {
 run_app() { # run_app NAME RATE OPTIONS...
   local name="$1" rate="$2"
   shift 2
-  local link
-  link="$(start_sim "$name" "$rate")"
+  start_sim "$name" "$rate"
   # The wrapper records the configurator's own process id before it replaces itself.
   HOME="$work/home-$name" XDG_CONFIG_HOME="$work/home-$name/.config" \
     xvfb-run -a -s "-screen 0 1920x1200x24" \
