@@ -7,12 +7,15 @@
 
 namespace {
 
-// Variants carry the meta-type the property is declared with ("uint64_t" is unsigned long long).
+// Variants carry the meta-type the property is declared with (Qt 5 registers "uint64_t" as
+// unsigned long long).
 template<typename T> QVariant toVariant(const T &v)
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     if constexpr (std::is_same_v<T, uint64_t>)
         return QVariant::fromValue(qulonglong(v));
     else
+#endif
         return QVariant::fromValue(v);
 }
 

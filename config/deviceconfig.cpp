@@ -73,6 +73,7 @@ void registerConfigMetaTypes()
     if (done)
         return;
     done = true;
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     qRegisterMetaType<short>("int16_t");
     qRegisterMetaType<unsigned short>("uint16_t");
     qRegisterMetaType<unsigned int>("uint32_t");
@@ -81,6 +82,18 @@ void registerConfigMetaTypes()
     qRegisterMetaType<int>("int32_t");
     qRegisterMetaType<unsigned char>("uint8_t");
     qRegisterMetaType<signed char>("int8_t");
+#else
+    // Qt 6 types properties and signals by the C++ type moc sees, where uint64_t is unsigned
+    // long here, not unsigned long long: the names must stand for the very same types.
+    qRegisterMetaType<int16_t>("int16_t");
+    qRegisterMetaType<uint16_t>("uint16_t");
+    qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<uint64_t>("uint64_t");
+    qRegisterMetaType<int64_t>("int64_t");
+    qRegisterMetaType<int32_t>("int32_t");
+    qRegisterMetaType<uint8_t>("uint8_t");
+    qRegisterMetaType<int8_t>("int8_t");
+#endif
 
     qRegisterMetaType<BaseConfig::ChangeOrigin>("BaseConfig::ChangeOrigin");
     qRegisterMetaType<DeviceMappingData>("DeviceMappingData");

@@ -337,7 +337,11 @@ void TestConfigRecord::metaTypeAliases()
     QCOMPARE(metaTypeIdOf("int16_t"), int(QMetaType::Short));
     QCOMPARE(metaTypeIdOf("uint16_t"), int(QMetaType::UShort));
     QCOMPARE(metaTypeIdOf("uint32_t"), int(QMetaType::UInt));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCOMPARE(metaTypeIdOf("uint64_t"), int(QMetaType::ULongLong));
+#else
+    QCOMPARE(metaTypeIdOf("uint64_t"), qMetaTypeId<uint64_t>());
+#endif
     QCOMPARE(metaTypeIdOf("int64_t"), int(QMetaType::LongLong));
     QCOMPARE(metaTypeIdOf("int32_t"), int(QMetaType::Int));
     QCOMPARE(metaTypeIdOf("uint8_t"), int(QMetaType::UChar));
