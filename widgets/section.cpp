@@ -1,5 +1,6 @@
 #include "section.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QPropertyAnimation>
 
@@ -24,9 +25,13 @@ Section::Section(const QString &title, int animationDuration, QWidget *parent)
     m_headerLine->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 
     m_contentArea->setFrameShape(QFrame::NoFrame);
+    m_contentArea->setFocusPolicy(Qt::NoFocus);
     m_contentArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_contentArea->setMaximumHeight(0);
     m_contentArea->setMinimumHeight(0);
+    // A collapsed body is hidden, not just squeezed to no height: its controls must not take
+    // the keyboard focus (typing into a field nobody sees), nor be offered to a screen reader.
+    m_contentArea->hide();
 
     // The body's own animation must stay last: updateAnimationRanges() relies on it.
     m_toggleAnimation->addAnimation(new QPropertyAnimation(this, "maximumHeight"));
@@ -47,8 +52,11 @@ void Section::updateAnimationRanges()
 {
     // Measured at the first toggle, not when the body is set: measuring polishes every widget
     // of the body, which at start-up cost a tenth of the window's construction.
-    if (m_collapsedHeight < 0)
-        m_collapsedHeight = sizeHint().height() - m_contentArea->maximumHeight();
+    if (m_collapsedHeight < 0) {
+        m_collapsedHeight = sizeHint().height();
+        if (!m_contentArea->isHidden())
+            m_collapsedHeight -= m_contentArea->maximumHeight();
+    }
     QLayout *body = m_contentArea->layout();
     const int contentHeight = body ? body->sizeHint().height() : 0;
     const int count = m_toggleAnimation->animationCount();
@@ -71,8 +79,17 @@ void Section::toggle(bool collapsed)
     m_toggleButton->setArrowType(collapsed ? Qt::DownArrow : Qt::RightArrow);
     m_toggleAnimation->setDirection(
         collapsed ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
-    m_toggleAnimation->start();
     m_expanded = collapsed;
+    if (collapsed) {
+        m_contentArea->show();
+    } else {
+        // Hidden at once (the slide still runs on the section itself), so the focus leaves
+        // the body now rather than after the animation.
+        if (m_contentArea->isAncestorOf(QApplication::focusWidget()))
+            m_toggleButton->setFocus();
+        m_contentArea->hide();
+    }
+    m_toggleAnimation->start();
     qDebug() << "MV: toggle: isExpanded " << (collapsed ? "true" : "false");
 }
 

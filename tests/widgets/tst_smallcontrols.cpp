@@ -7,6 +7,7 @@
 #include "signallabelbindingf.h"
 #include "widgettesting.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -92,6 +94,54 @@ private Q_SLOTS:
         QCOMPARE(header->arrowType(), Qt::RightArrow);
         QVERIFY(!section->isExpanded());
         QTRY_COMPARE(section->bodyArea()->maximumHeight(), 0);
+    }
+
+    // Tabbing through a window must never reach a field of a collapsed section: a digit typed
+    // there changed a value nobody could see.
+    void collapsedSectionTakesNoFocus()
+    {
+        QWidget window;
+        auto *outer = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        outer->addWidget(before);
+        auto *section = new Section(QStringLiteral("Advanced"), 20);
+        outer->addWidget(section);
+        auto *body = new QVBoxLayout;
+        auto *hidden = new QSpinBox;
+        body->addWidget(hidden);
+        section->setBodyLayout(body);
+        auto *after = new QLineEdit(&window);
+        outer->addWidget(after);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto tabStops = [&] {
+            QList<QWidget *> stops;
+            before->setFocus();
+            for (int i = 0; i < 6; ++i) {
+                stops << QApplication::focusWidget();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            return stops;
+        };
+        QVERIFY(!tabStops().contains(hidden));
+        QVERIFY(!hidden->isVisibleTo(&window));
+        hidden->setFocus();
+        QVERIFY(!hidden->hasFocus());
+
+        QTest::ignoreMessage(QtDebugMsg, "MV: toggle: isExpanded  true");
+        section->headerButton()->click();
+        QVERIFY(hidden->isVisibleTo(&window));
+        QVERIFY(tabStops().contains(hidden));
+
+        // Collapsing while the body has the focus hands it to the header.
+        hidden->setFocus();
+        QVERIFY(hidden->hasFocus());
+        QTest::ignoreMessage(QtDebugMsg, "MV: toggle: isExpanded  false");
+        section->headerButton()->click();
+        QVERIFY(!hidden->hasFocus());
+        QCOMPARE(QApplication::focusWidget(), section->headerButton());
+        QVERIFY(!tabStops().contains(hidden));
     }
 
     void flowLayoutEmpty()
