@@ -53,6 +53,9 @@ CompareDialog::CompareDialog(
     m_take->setToolTip(QStringLiteral(
         "Write the ticked values into the window. Nothing is sent: Apply or Store as usual."));
     m_take->setEnabled(false);
+    // Return closes the dialog; changing the window's values takes the button itself.
+    m_take->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_take, &QPushButton::clicked, this, &CompareDialog::takeTicked);

@@ -79,6 +79,9 @@ HistoryDialog::HistoryDialog(
     m_restore->setToolTip(QStringLiteral(
         "Load this backup into the window. Nothing is sent: Apply or Store it as usual."));
     m_restore->setEnabled(false);
+    // Return closes the dialog; changing the window's values takes the button itself.
+    m_restore->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_restore, &QPushButton::clicked, this, &HistoryDialog::restoreSelected);

@@ -3,6 +3,7 @@
 #include "mappingchart.h"
 #include "ui_mappingdialog.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 
 MappingDialog::MappingDialog(QWidget *parent)
@@ -18,10 +19,33 @@ MappingDialog::MappingDialog(QWidget *parent)
     ui->mapping_chart_y->setSymmetric(ui->check_symmetric->isChecked());
     connect(ui->buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
         &MappingDialog::onApply);
-    connect(ui->buttonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this, [this] {
-        ui->mapping_chart->resetMapping();
-        ui->mapping_chart_y->resetMapping();
+    QPushButton *reset = ui->buttonBox->button(QDialogButtonBox::Reset);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        if (confirmReset())
+            resetBoth();
     });
+    // Return must never throw away both curves or send them: Close is the default, and the
+    // focus starts on a check box, not on a button that changes something.
+    reset->setAutoDefault(false);
+    ui->buttonBox->button(QDialogButtonBox::Apply)->setAutoDefault(false);
+    ui->buttonBox->button(QDialogButtonBox::Close)->setDefault(true);
+    ui->check_sep_axis->setFocus();
+}
+
+bool MappingDialog::confirmReset()
+{
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Reset gain curves"),
+        QStringLiteral("Reset both curves (X and Y) to the straight line? Your points are lost."),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    question.setEscapeButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
+}
+
+void MappingDialog::resetBoth()
+{
+    ui->mapping_chart->resetMapping();
+    ui->mapping_chart_y->resetMapping();
 }
 
 MappingDialog::~MappingDialog() = default;

@@ -12,7 +12,7 @@ class MappingDialog;
 }
 
 // Edits the X and Y gain curves of one effect. Modeless; Apply asks the owner to send the
-// configuration, Reset restores both identity curves.
+// configuration, Reset (after a question whose default is No) restores both identity curves.
 class MappingDialog : public QDialog
 {
     Q_OBJECT
@@ -30,5 +30,8 @@ Q_SIGNALS:
     void onApply();
 
 private:
+    bool confirmReset();
+    void resetBoth();
+
     std::unique_ptr<Ui::MappingDialog> ui;
 };

@@ -349,8 +349,19 @@ void TestConfigSafety::historyListsAndRestores()
     QCOMPARE(names(diff->parameters()),
         (QStringList {QStringLiteral("master_gain"), QStringLiteral("spring_lpf_hz")}));
 
+    // Return, with a backup chosen, closes the dialog; restoring takes the button itself.
+    auto *restore = dialog.findChild<QPushButton *>(QStringLiteral("b_restore"));
+    QVERIFY(restore->isEnabled());
+    QVERIFY(!restore->autoDefault());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(int(rig.config.master_gain()) != gain);
+    QCOMPARE(int(rig.config.spring_lpf_hz()), lpf == 50 ? 51 : 50);
+    dialog.show();
+
     const int applied = rig.received(2);
-    dialog.findChild<QPushButton *>(QStringLiteral("b_restore"))->click();
+    restore->click();
     QCOMPARE(int(rig.config.master_gain()), gain);
     QCOMPARE(int(rig.config.spring_lpf_hz()), lpf);
     QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("same"));
@@ -395,6 +406,16 @@ void TestConfigSafety::compareTakesTickedValues()
     table->item(0, 0)->setCheckState(Qt::Checked);
     table->item(2, 0)->setCheckState(Qt::Checked);
     QVERIFY(take->isEnabled());
+    // Return closes the dialog and takes nothing.
+    {
+        const ConfigSnapshot unchanged = ConfigSnapshot::fromConfig(rig.config);
+        QVERIFY(!take->autoDefault());
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(configDifferences(unchanged, ConfigSnapshot::fromConfig(rig.config)).isEmpty());
+        dialog.show();
+    }
     const ConfigSnapshot before = ConfigSnapshot::fromConfig(rig.config);
     const int applied = rig.received(2);
     take->click();

@@ -324,6 +324,13 @@ void TestMainWindow::resetOnlyAfterYes()
     QCOMPARE(rig.received(14), 0);
     QCOMPARE(int(rig.config.master_gain()), changedGain);
 
+    // Return, the key a user hits without reading, answers No.
+    m_answerer->expect([](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    rig.find<QPushButton>("b_reset_config")->click();
+    QTest::qWait(200);
+    QCOMPARE(rig.received(14), 0);
+    QCOMPARE(int(rig.config.master_gain()), changedGain);
+
     m_answerer->expectMessageBox(QMessageBox::Yes);
     rig.find<QPushButton>("b_reset_config")->click();
     QTRY_COMPARE(rig.received(14), 1);

@@ -4,11 +4,14 @@
 #include "mappingdialog.h"
 #include "widgettesting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <QLoggingCategory>
 
@@ -479,6 +482,35 @@ private Q_SLOTS:
         QSignalSpy apply(&dialog, &MappingDialog::onApply);
         auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // Opened, nothing that changes the curves or the base has the focus or answers Return.
+        QVERIFY(dialog.focusWidget() == dialog.separateAxisBox());
+        QVERIFY(!box->button(QDialogButtonBox::Reset)->isDefault());
+        QVERIFY(!box->button(QDialogButtonBox::Apply)->isDefault());
+        QVERIFY(box->button(QDialogButtonBox::Close)->isDefault());
+
+        // Reset asks first; Return (the default No) keeps both curves.
+        auto answerReset = [](int key) {
+            QTimer::singleShot(0, [key] {
+                auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(question);
+                QCOMPARE(question->windowTitle(), QStringLiteral("Reset gain curves"));
+                if (key == Qt::Key_Return)
+                    QTest::keyClick(question, Qt::Key_Return);
+                else
+                    question->button(QMessageBox::Yes)->click();
+            });
+        };
+        const DeviceMappingData beforeX = dialog.chartX()->mapping();
+        const DeviceMappingData beforeY = dialog.chartY()->mapping();
+        answerReset(Qt::Key_Return);
+        QTest::mouseClick(box->button(QDialogButtonBox::Reset), Qt::LeftButton);
+        QCOMPARE(xRecords.count(), 0);
+        QCOMPARE(yRecords.count(), 0);
+        QVERIFY(sameRecord(dialog.chartX()->mapping(), beforeX));
+        QVERIFY(sameRecord(dialog.chartY()->mapping(), beforeY));
+
+        answerReset(Qt::Key_Y);
         QTest::mouseClick(box->button(QDialogButtonBox::Reset), Qt::LeftButton);
         QCOMPARE(xRecords.count(), 1);
         QCOMPARE(yRecords.count(), 1);
