@@ -7,6 +7,7 @@
 #include "historydialog.h"
 #include "modifiedmarkers.h"
 #include "tavikcomm.h"
+#include "themecolors.h"
 #include "undohistory.h"
 
 #include <QAction>
@@ -34,8 +35,8 @@ ConfigSafety::ConfigSafety(
 
     // Stays in the status bar (unlike a message, which the next one replaces) until a backup
     // succeeds again.
-    m_failureLabel
-        = new QLabel(QStringLiteral("<span style=\"color:#c00000;\">Backup failed</span>"));
+    m_failureLabel = new QLabel(QStringLiteral("<span style=\"color:%1;\">Backup failed</span>")
+                                    .arg(ThemeColors::warningText(window->palette()).name()));
     m_failureLabel->setObjectName(QStringLiteral("label_backup_failed"));
     m_failureLabel->hide();
     m_window->statusBar()->addPermanentWidget(m_failureLabel, 0);

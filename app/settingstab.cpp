@@ -12,10 +12,12 @@
 #include "paddedspinbox.h"
 #include "settingslists.h"
 #include "tavikcomm.h"
+#include "themecolors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +27,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 namespace {
 
@@ -164,6 +168,15 @@ SettingsTab::SettingsTab(
     buildCalibration();
     bindRows();
     connectRules();
+    m_tab->installEventFilter(this);
+}
+
+bool SettingsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    // The out-of-range centre's colour depends on the appearance.
+    if (watched == m_tab && event->type() == QEvent::ApplicationPaletteChange)
+        updateAxisLabels();
+    return QObject::eventFilter(watched, event);
 }
 
 SettingsTab::~SettingsTab() = default;
@@ -336,6 +349,8 @@ void SettingsTab::buildExpert(QGridLayout *grid)
         box->addWidget(link);
         for (const char *name : {"spin_neutral_damping_comp", "spin_neutral_damping_comp_y"}) {
             auto *spin = named<QSpinBox>(name);
+            spin->setAccessibleName(QStringLiteral("Natural damping compensation %1")
+                                        .arg(name[std::strlen(name) - 1] == 'y' ? 'Y' : 'X'));
             spin->setStyleSheet(QStringLiteral("font-family: mono;"));
             spin->setToolTip(QString::fromUtf8(kDampingCompTip));
             box->addWidget(spin, 1);
@@ -664,7 +679,10 @@ void SettingsTab::updateAxisLabels()
             continue;
         const int c = (max->value() + min->value()) / 2;
         center->setText(QString::asprintf("%04d", c));
-        center->setStyleSheet(c < 1000 || c > 3200 ? QStringLiteral("color: red;") : QString());
+        // Red on a light window; a lighter red keeps the warning readable on a dark one.
+        const QString red = ThemeColors::isDark() ? QStringLiteral("color: #ff8080;")
+                                                  : QStringLiteral("color: red;");
+        center->setStyleSheet(c < 1000 || c > 3200 ? red : QString());
         range->setText(QString::asprintf("%04d", std::abs(max->value() - min->value())));
     }
 }

@@ -36,6 +36,9 @@ public:
     // The calibration widgets shown for a grip type (tests).
     QList<QWidget *> gripWidgets(int gripType) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildGains(QGridLayout *grid);
     void buildPotsGripHats(QVBoxLayout *column);

@@ -95,7 +95,8 @@ const OptionSpec kOptions[] = {
     {"--scope", nullptr, OptionValue::None, nullptr, OptionGroup::Window,
         "open the Scope window at start"},
     {"--appearance", nullptr, OptionValue::Required, "MODE", OptionGroup::Window,
-        "colours: system (default), light or dark"},
+        "colours for this run: system (the desktop's), light or dark\n"
+        "(View > Appearance chooses the one kept for later runs)"},
     {"--tray", nullptr, OptionValue::None, nullptr, OptionGroup::Window,
         "run in the background with a tray icon and no window:\n"
         "its menu switches profiles, and a profile whose program\n"
@@ -347,6 +348,8 @@ Options parseOptions(const QStringList &arguments, const QString &portFromEnviro
             options.tray = true;
         else if (i + 1 < arguments.size() && argument == QLatin1String("--tab"))
             options.tab = arguments.at(++i);
+        else if (i + 1 < arguments.size() && argument == QLatin1String("--appearance"))
+            options.appearance = arguments.at(++i);
     }
     return options;
 }

@@ -27,6 +27,7 @@ struct Options
     // profiles, no window
     bool tray = false;
     QString tab; // --tab NAME: effects, settings, debug or mapping shown first
+    QString appearance; // --appearance system|light|dark: for this run, not remembered
 };
 
 // The roads a start can take. They are decided from the arguments alone, before any

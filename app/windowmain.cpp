@@ -1,3 +1,4 @@
+#include "appearance.h"
 #include "applog.h"
 #include "datapacket.h"
 #include "deviceconfig.h"
@@ -102,6 +103,11 @@ int runWindow(int argc, char **argv)
 
     if (!options.port.isEmpty())
         comm.setPortOverride(options.port);
+    Appearance::Mode appearance = Appearance::stored();
+    if (!options.appearance.isEmpty() && !Appearance::parse(options.appearance, &appearance))
+        qCWarning(lcApp).noquote() << "Unknown appearance" << options.appearance
+                                   << "(system, light or dark); the kept one is used";
+    Appearance::apply(appearance);
 
     MainWindow window(&deviceConfig, &comm, &dataPacket, &effectList);
     ProfileController profiles;

@@ -2,6 +2,7 @@
 
 #include "effectlistmodel.h"
 #include "framepacer.h"
+#include "themecolors.h"
 
 #include <QChart>
 #include <QEvent>
@@ -119,9 +120,7 @@ AxisView::AxisView(QWidget *parent)
         axis->setLabelsVisible(false);
         axis->setTitleVisible(false);
         axis->setMinorGridLineVisible(true);
-        axis->setMinorGridLinePen(QPen(QColor(QStringLiteral("#ddd"))));
         axis->setMinorTickCount(1);
-        axis->setGridLinePen(QPen(QColor(QStringLiteral("#ccc"))));
         axis->setTickCount(3);
         axis->setTickAnchor(0);
     }
@@ -129,6 +128,7 @@ AxisView::AxisView(QWidget *parent)
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_chart->setContentsMargins(0, 0, 0, 0);
     m_chart->setBackgroundRoundness(0);
+    applyPalette();
     setChart(m_chart);
     setRenderHint(QPainter::Antialiasing);
     m_chart->setPlotArea(QRectF(0, 0, kPlotSize, kPlotSize));
@@ -305,6 +305,11 @@ void AxisView::changeEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+        applyPalette();
+        m_gridStale = true;
+        viewport()->update();
+        break;
     case QEvent::StyleChange:
     case QEvent::FontChange:
         m_gridStale = true;
@@ -314,4 +319,18 @@ void AxisView::changeEvent(QEvent *event)
         break;
     }
     QChartView::changeEvent(event);
+}
+
+void AxisView::applyPalette()
+{
+    // The chart's own theme is light; the window's palette decides (light grid lines on a
+    // light field, dim ones on a dark field).
+    const bool dark = ThemeColors::isDark(palette());
+    m_chart->setBackgroundBrush(palette().base());
+    const auto axes = m_chart->axes();
+    for (QAbstractAxis *axis : axes) {
+        axis->setMinorGridLinePen(QPen(dark ? QColor(70, 70, 70) : QColor(QStringLiteral("#ddd"))));
+        axis->setGridLinePen(QPen(dark ? QColor(95, 95, 95) : QColor(QStringLiteral("#ccc"))));
+        axis->setLinePen(QPen(palette().color(QPalette::Mid)));
+    }
 }

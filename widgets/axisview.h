@@ -99,6 +99,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void applyPalette();
     void apply();
     void renderGrid();
 

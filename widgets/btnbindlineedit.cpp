@@ -43,7 +43,8 @@ BtnBindLineEdit::BtnBindLineEdit(DataPacket *telemetry, QWidget *parent)
     addAction(QIcon(QStringLiteral(":/img/button.svg")), QLineEdit::LeadingPosition);
     setPlaceholderText(QStringLiteral("-"));
     setStyleSheet(QStringLiteral(
-        "QLineEdit { font-size: 9pt; } QLineEdit:focus { background-color: rgb(255,255,100); } "
+        "QLineEdit { font-size: 9pt; } QLineEdit:focus { background-color: rgb(255,255,100); "
+        "color: black; } "
         "QLineEdit[pressed=true] {background-color: red; color: white; }"));
     setTextMargins(0, 0, 0, 0);
     setProperty(kPressedProperty, false);

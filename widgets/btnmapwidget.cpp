@@ -3,6 +3,9 @@
 
 #include "buttonnumbervalidator.h"
 #include "datapacket.h"
+#include "themecolors.h"
+
+#include <QEvent>
 
 namespace {
 
@@ -10,6 +13,10 @@ const QString kIdleStyle = QStringLiteral("QLabel { border: 3px solid #ccc; bord
 const QString kActiveStyle
     = QStringLiteral("QLabel { border: 3px solid red; border-radius:15px; color: red; }");
 const QString kPressedFieldStyle = QStringLiteral("background-color: red;");
+// The same on a dark window: a lighter red for the number, dark text on the red field.
+const QString kActiveDarkStyle
+    = QStringLiteral("QLabel { border: 3px solid #ff6b6b; border-radius:15px; color: #ff6b6b; }");
+const QString kPressedFieldDarkStyle = QStringLiteral("background-color: red; color: black;");
 
 } // namespace
 
@@ -26,6 +33,12 @@ BtnMapWidget::BtnMapWidget(int logicalId, DataPacket *telemetry, QWidget *parent
     ui->setupUi(this);
     ui->line_btnid->setValidator(new ButtonNumberValidator(kMaxPhysicalButton, this));
     ui->l_btnid->setText(QString::number(m_logicalId));
+    // A screen reader hears which tile a control belongs to, not 48 times the same words.
+    const QString tile = QStringLiteral("Logical button %1").arg(m_logicalId);
+    setAccessibleName(tile);
+    ui->line_btnid->setAccessibleName(tile + QStringLiteral(": physical button"));
+    ui->cb_toggle->setAccessibleName(tile + QStringLiteral(": toggle on change"));
+    ui->cb_invert->setAccessibleName(tile + QStringLiteral(": invert"));
     ui->l_btnid->setStyleSheet(kIdleStyle);
 
     connect(ui->line_btnid, &QLineEdit::textChanged, this,
@@ -141,14 +154,25 @@ void BtnMapWidget::showPressedState()
     // window) only keeps the state and shows it when it appears.
     if (!isVisible())
         return;
-    if (m_shownLogicalPressed != m_logicalPressed) {
-        ui->l_btnid->setStyleSheet(m_logicalPressed ? kActiveStyle : kIdleStyle);
+    const bool dark = ThemeColors::isDark();
+    if (m_shownLogicalPressed != m_logicalPressed || m_shownDark != dark) {
+        ui->l_btnid->setStyleSheet(
+            m_logicalPressed ? (dark ? kActiveDarkStyle : kActiveStyle) : kIdleStyle);
         m_shownLogicalPressed = m_logicalPressed;
     }
-    if (m_shownPhysicalPressed != m_physicalPressed) {
-        ui->line_btnid->setStyleSheet(m_physicalPressed ? kPressedFieldStyle : QString());
+    if (m_shownPhysicalPressed != m_physicalPressed || m_shownDark != dark) {
+        ui->line_btnid->setStyleSheet(
+            m_physicalPressed ? (dark ? kPressedFieldDarkStyle : kPressedFieldStyle) : QString());
         m_shownPhysicalPressed = m_physicalPressed;
     }
+    m_shownDark = dark;
+}
+
+void BtnMapWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        showPressedState();
+    QFrame::changeEvent(event);
 }
 
 void BtnMapWidget::showEvent(QShowEvent *event)

@@ -56,6 +56,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void onButtonPressed(int button);
@@ -72,4 +73,5 @@ private:
     // What the style sheets show, which lags the state while the tile is hidden.
     bool m_shownLogicalPressed = false;
     bool m_shownPhysicalPressed = false;
+    bool m_shownDark = false;
 };

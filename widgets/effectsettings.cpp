@@ -3,8 +3,10 @@
 #include "section.h"
 #include "spinboxslider.h"
 #include "tavikcomm.h"
+#include "themecolors.h"
 #include "ui_effectsettings.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +22,8 @@ EffectSettings::EffectSettings(
     ui->setupUi(this);
     ui->b_tune->hide();
     setStyleSheet(QStringLiteral("font-size: 10pt;"));
+    // The panel's title starts the screen-reader names of its controls ("Spring ...").
+    setAccessibleName(title);
 
     if (advanced) {
         m_advanced = new Section(tr("Advanced"), 50, ui->frame);
@@ -65,16 +69,7 @@ EffectSettings::EffectSettings(
     });
     connect(ui->checkBox, &QCheckBox::stateChanged, this, &EffectSettings::setBlocksEnabled);
 
-    const QString negativeStyle
-        = QStringLiteral("QDoubleSpinBox:enabled { background-color: rgb(255,235,235); } ");
-    const QString positiveStyle
-        = QStringLiteral("QDoubleSpinBox:enabled { background-color: rgb(235,255,235); } ");
-    for (SpinBoxSlider *spin :
-        {ui->gain_neg_x, ui->gain_neg_y, ui->saturation_neg_x, ui->saturation_neg_y})
-        spin->setStyleSheet(negativeStyle);
-    for (SpinBoxSlider *spin :
-        {ui->gain_pos_x, ui->gain_pos_y, ui->saturation_pos_x, ui->saturation_pos_y})
-        spin->setStyleSheet(positiveStyle);
+    applyFieldColours();
 
     // Every panel starts with its blocks disabled until its enable box is checked.
     setBlocksEnabled(0);
@@ -296,4 +291,30 @@ QLayout *EffectSettings::extraLayout() const
 QLayout *EffectSettings::buttonsLayout() const
 {
     return ui->l_buttons;
+}
+
+void EffectSettings::applyFieldColours()
+{
+    // Pale red for the negative direction, pale green for the positive one; on a dark palette
+    // deep shades of the same hues, under the palette's light text.
+    const bool dark = ThemeColors::isDark();
+    const QString negativeStyle = dark
+        ? QStringLiteral("QDoubleSpinBox:enabled { background-color: rgb(92,40,40); } ")
+        : QStringLiteral("QDoubleSpinBox:enabled { background-color: rgb(255,235,235); } ");
+    const QString positiveStyle = dark
+        ? QStringLiteral("QDoubleSpinBox:enabled { background-color: rgb(36,78,36); } ")
+        : QStringLiteral("QDoubleSpinBox:enabled { background-color: rgb(235,255,235); } ");
+    for (SpinBoxSlider *spin :
+        {ui->gain_neg_x, ui->gain_neg_y, ui->saturation_neg_x, ui->saturation_neg_y})
+        spin->setStyleSheet(negativeStyle);
+    for (SpinBoxSlider *spin :
+        {ui->gain_pos_x, ui->gain_pos_y, ui->saturation_pos_x, ui->saturation_pos_y})
+        spin->setStyleSheet(positiveStyle);
+}
+
+void EffectSettings::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyFieldColours();
+    QWidget::changeEvent(event);
 }

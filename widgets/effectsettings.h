@@ -96,6 +96,9 @@ public:
         return m_advanced;
     }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 public Q_SLOTS:
     // Releases every link whose fields hold different values. Runs by itself once the values
     // that arrived together (one configuration) are all in, and before any edit is applied.
@@ -124,6 +127,7 @@ private:
     void emitChanged(Value index, int16_t value);
     void onFieldEdited(int fieldIndex, int value);
     void setBlocksEnabled(int state);
+    void applyFieldColours();
     QList<SpinBoxSlider *> groupFields(int group) const;
 
     std::unique_ptr<Ui::EffectSettings> ui;

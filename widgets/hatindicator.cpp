@@ -2,8 +2,10 @@
 
 #include "datapacket.h"
 #include "framepacer.h"
+#include "themecolors.h"
 #include "widgetslog.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 
 #include <iterator>
@@ -18,6 +20,14 @@ const char *const kInitialStyle = "QLabel {border: 1px solid #aaa; border-radius
 const char *const kCentredStyle = "QLabel {border: 1px solid #aaa; border-radius:20px;"
                                   "font-size:30px; color: rgba(0,0,0,0.5); padding-bottom:5px; "
                                   "font-family: \"Noto Sans Symbols\"; font-weight: 900;}";
+// The centred number on a dark palette: the same half-strength text, light instead of black.
+const char *const kCentredDarkStyle
+    = "QLabel {border: 1px solid #aaa; border-radius:20px;"
+      "font-size:30px; color: rgba(255,255,255,0.5); padding-bottom:5px; "
+      "font-family: \"Noto Sans Symbols\"; font-weight: 900;}";
+const char *const kPushedDarkStyle = "QLabel {border: 1px solid #f66; border-radius:20px;"
+                                     "font-size:20px; color: #ff6b6b; padding-bottom:5px; "
+                                     "font-family: \"Noto Sans Symbols2\";}";
 const char *const kPushedStyle = "QLabel {border: 1px solid #a00; border-radius:20px;"
                                  "font-size:20px; color: red; padding-bottom:5px; "
                                  "font-family: \"Noto Sans Symbols2\";}";
@@ -105,9 +115,28 @@ void HatIndicator::showHats(uint32_t hats)
     const int direction = DataPacket::hatDirection(hats, m_hat);
     const bool pushed = direction >= 0;
     // A style sheet re-polishes the widget: only switch it when the state changes.
-    if (!m_styled || pushed != m_pushed)
-        setStyleSheet(QLatin1String(pushed ? kPushedStyle : kCentredStyle));
+    const bool restyle = !m_styled || pushed != m_pushed;
     m_styled = true;
     m_pushed = pushed;
+    if (restyle)
+        applyStyle();
     setText(pushed ? directionGlyph(direction) : numberGlyph(m_hat));
+}
+
+void HatIndicator::applyStyle()
+{
+    const bool dark = ThemeColors::isDark();
+    const char *style = kInitialStyle;
+    if (m_styled && m_pushed)
+        style = dark ? kPushedDarkStyle : kPushedStyle;
+    else if (m_styled)
+        style = dark ? kCentredDarkStyle : kCentredStyle;
+    setStyleSheet(QLatin1String(style));
+}
+
+void HatIndicator::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyStyle();
+    QLabel::changeEvent(event);
 }

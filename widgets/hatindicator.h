@@ -41,8 +41,12 @@ public:
     static QString numberGlyph(int hat);
     static QString directionGlyph(int direction);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void onHatsChanged(uint32_t hats);
+    void applyStyle();
 
     int m_hat;
     FramePacer *m_pacer;

@@ -2,8 +2,10 @@
 
 #include "framepacer.h"
 #include "mouseposition.h"
+#include "themecolors.h"
 #include "widgetslog.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QValueAxis>
 
@@ -68,6 +70,32 @@ MappingChart::MappingChart(QWidget *parent)
         axis->setRange(-1.0, 1.0);
     setAxisTitles(tr("Force In"), tr("Force Out"));
     setRenderHint(QPainter::Antialiasing);
+    applyPalette();
+}
+
+void MappingChart::applyPalette()
+{
+    // The chart's theme draws dark labels and a black marker: take them from the palette, so
+    // they read on a dark window too.
+    const QColor text = palette().color(QPalette::WindowText);
+    const bool dark = ThemeColors::isDark(palette());
+    const auto axes = m_chart->axes();
+    for (QAbstractAxis *axis : axes) {
+        axis->setLabelsBrush(text);
+        axis->setTitleBrush(text);
+        axis->setLinePen(QPen(palette().color(QPalette::Mid)));
+        axis->setGridLinePen(QPen(dark ? QColor(80, 80, 80) : QColor(220, 220, 220)));
+    }
+    QPen markerPen(text);
+    markerPen.setWidth(1);
+    m_marker->setPen(markerPen);
+}
+
+void MappingChart::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        applyPalette();
+    QChartView::changeEvent(event);
 }
 
 QList<QPointF> MappingChart::defaultPositive()

@@ -72,8 +72,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyPalette();
     static QList<QPointF> defaultPositive();
     static QList<QPointF> defaultNegative();
     static int combinedCount(int negativeCount, int positiveCount);
