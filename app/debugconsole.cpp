@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "calibrationsweepdialog.h"
+#include "commandhistory.h"
 #include "debugcommand.h"
 #include "framepacer.h"
 #include "tavikcomm.h"
@@ -35,6 +36,8 @@ DebugConsole::DebugConsole(const Widgets &widgets, TavikComm *comm, QObject *par
     , m_comm(comm)
     , m_clock([] { return QTime::currentTime(); })
 {
+    if (m_ui.cmdline)
+        m_history = new CommandHistory(m_ui.cmdline);
     QTextBrowser *text = m_ui.text;
     // A long session keeps the last lines only, and a read-only log needs no undo history.
     text->document()->setMaximumBlockCount(kMaxLines);
@@ -225,6 +228,8 @@ void DebugConsole::execute(const QString &line)
         appendDeviceText(QStringLiteral("Busy: the previous command is still running\n"));
         return;
     }
+    if (m_history)
+        m_history->add(line);
     const DebugCommand command = DebugCommand::parse(line);
     if (command.kind() == DebugCommand::None)
         return;

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "calibrationsweepdialog.h"
+class CommandHistory;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -63,6 +64,8 @@ public:
     QMenu *createContextMenu(const QPoint &pos);
 
     CalibrationSweepDialog *sweepDialog() const { return m_sweepDialog; }
+    // The command line's Up/Down history (null without a command line).
+    CommandHistory *history() const { return m_history; }
 
     // Device text waiting for the next frame.
     int pendingLength() const { return m_pending.size(); }
@@ -98,4 +101,5 @@ private:
     int m_pendingLines = 0; // line breaks in m_pending
     int m_lineLength = 0; // characters of the view's last line, the waiting text included
     bool m_lineCut = false; // the last line was cut: drop text until its line break
+    CommandHistory *m_history = nullptr;
 };
