@@ -201,6 +201,7 @@ void LivePanel::buildRawButtonGrid()
         button->setCheckable(true);
         button->setEnabled(false);
         button->setToolTip(QStringLiteral("Raw button data"));
+        button->setAccessibleName(QStringLiteral("Raw button %1").arg(b + 1));
         button->setStyleSheet(QStringLiteral(
             "QPushButton { font-size: 8pt; } QPushButton::checked { font-weight:bold; "
             "border-radius:3px; color: #fff; border: none; background-color: red; }"));

@@ -2,6 +2,7 @@
 #include "portproblemnotice.h"
 #include "ui_mainwindow.h"
 
+#include "accessiblenames.h"
 #include "applog.h"
 #include "autocalibration.h"
 #include "basestate.h"
@@ -16,13 +17,17 @@
 #include "effectlistmodel.h"
 #include "effectstab.h"
 #include "failurenotice.h"
+#include "focusorder.h"
 #include "livepanel.h"
 #include "platformregistry.h"
 #include "scopewindow.h"
+#include "scrollablepage.h"
 #include "settingstab.h"
 #include "tavikcomm.h"
 #include "telemetryrecorder.h"
+#include "themecolors.h"
 #include "wheelguard.h"
+#include "windowmenus.h"
 #include "wireformat.h"
 
 #include <QAbstractButton>
@@ -32,12 +37,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -185,13 +196,30 @@ MainWindow::MainWindow(DeviceConfig *config, TavikComm *comm, DataPacket *data,
     connect(scopeButton, &QPushButton::clicked, this, &MainWindow::showScope);
     m_safety = new ConfigSafety(m_config, m_state, m_comm, this);
     m_safety->install(menuBar(), m_binder, ui->tabWidget);
+    WindowMenus::Buttons rowButtons;
+    rowButtons.apply = ui->button_write_config;
+    rowButtons.load = ui->button_reload_config;
+    rowButtons.store = ui->button_store_config;
+    rowButtons.importFile = ui->b_import;
+    rowButtons.exportFile = ui->b_export;
+    new WindowMenus(
+        this, rowButtons, menuBar()->findChild<QMenu *>(QStringLiteral("menu_configuration")));
 
-    setFocusPolicy(Qt::StrongFocus);
+    // Clicks may focus the window, Tab never stops on it: it handles no keys of its own.
+    setFocusPolicy(Qt::ClickFocus);
 
     clearDirectInputCalibration();
 
     auto *mapping = new ButtonMappingTab(this, ui->tab_mapping, m_config, m_data);
     mapping->addMarkers(m_safety->markers());
+
+    fitSmallScreens();
+    // Names for a screen reader once every control exists; the focus chain in reading order.
+    for (QWidget *page : {ui->tab_effects, ui->tab_settings, ui->tab_debug, ui->tab_mapping})
+        page->setProperty("tavikTabPage", true);
+    AccessibleNames::nameControls(this);
+    AccessibleNames::ToolTipFilter::install();
+    orderFocusByLayout(centralWidget());
 
     updateCommandButtons();
     restoreWindowSettings();
@@ -300,7 +328,8 @@ void MainWindow::updateStatus()
     // The marker stays short so the permanent label never widens the window; the reason is
     // in its tool tip (and the endpoint's error box showed it in full).
     if (!m_refusedReason.isEmpty())
-        text += QStringLiteral(" | <span style=\"color:#c00000;\">Configuration refused</span>");
+        text += QStringLiteral(" | <span style=\"color:%1;\">Configuration refused</span>")
+                    .arg(ThemeColors::warningText(QGuiApplication::palette()).name());
     if (modified)
         text += QStringLiteral(" | <b>*</b> Modified");
 
@@ -507,9 +536,10 @@ void MainWindow::resetConfiguration()
     startAction();
     if (!requireConnection())
         return;
+    // Return and Escape answer No: resetting the base takes a deliberate Yes.
     const auto answer = QMessageBox::question(this, QStringLiteral("Test"),
         QStringLiteral("Are you sure you want to reset configuration to firmware default?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     // The connection may have gone while the question was open.
@@ -574,6 +604,58 @@ void MainWindow::exportConfiguration()
     }
 }
 
+void MainWindow::fitSmallScreens()
+{
+    // The pages scroll below their natural size, so neither a laptop's screen nor a grip's
+    // extra controls set the window's minimum size. The configuration row and the status bar
+    // sit outside the pages and stay in view.
+    ui->scrollArea->setFocusPolicy(Qt::NoFocus);
+    ui->scrollArea->setMinimumWidth(0);
+    // (The Effects page and the mapping tiles scroll already.)
+    if (QScrollArea *area = makeScrollable(ui->tab_settings))
+        area->setFocusPolicy(Qt::NoFocus);
+    // The live panel and the raw buttons beside it scroll up and down as one column.
+    auto *central = ui->horizontalLayout;
+    auto *live = new QWidget;
+    live->setObjectName(QStringLiteral("live_column"));
+    auto *liveLayout = new QHBoxLayout(live);
+    liveLayout->setContentsMargins(0, 0, 0, 0);
+    central->removeWidget(ui->left_frame);
+    liveLayout->addWidget(ui->left_frame);
+    central->removeItem(ui->button_status);
+    ui->button_status->setParent(nullptr);
+    liveLayout->addLayout(ui->button_status);
+    auto *liveArea = new QScrollArea;
+    liveArea->setObjectName(QStringLiteral("live_scroll"));
+    liveArea->setFrameShape(QFrame::NoFrame);
+    liveArea->setFocusPolicy(Qt::NoFocus);
+    liveArea->setWidgetResizable(true);
+    liveArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    liveArea->setWidget(live);
+    liveArea->setMinimumWidth(
+        live->minimumSizeHint().width() + liveArea->verticalScrollBar()->sizeHint().width());
+    central->insertWidget(0, liveArea);
+    central->setStretch(0, 0);
+    central->setStretch(1, 1);
+
+    // The configuration row runs under the live column and the tabs, so its buttons never
+    // add to the width the two need side by side.
+    auto *row = ui->horizontalLayout_5;
+    ui->verticalLayout->removeItem(row);
+    row->setParent(nullptr);
+    auto *upper = new QWidget;
+    upper->setObjectName(QStringLiteral("upper_area"));
+    const QMargins margins = central->contentsMargins();
+    upper->setLayout(central); // takes the layout and its widgets from the central widget
+    central->setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
+    auto *outer = new QVBoxLayout(ui->centralwidget);
+    outer->setObjectName(QStringLiteral("verticalLayout_central"));
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(upper, 1);
+    row->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    outer->addLayout(row);
+}
+
 void MainWindow::restoreWindowSettings()
 {
     QSettings settings;
@@ -583,8 +665,13 @@ void MainWindow::restoreWindowSettings()
         = geometry.userType() == QMetaType::QByteArray && restoreGeometry(geometry.toByteArray());
     const bool stateRestored
         = state.userType() == QMetaType::QByteArray && restoreState(state.toByteArray(), 0);
-    if (!geometryRestored && !stateRestored)
+    if (!geometryRestored && !stateRestored) {
         adjustSize();
+        // No larger than the screen: on a laptop the configuration row and the status bar
+        // must be on it, the pages scroll instead.
+        if (QScreen *screen = this->screen())
+            resize(size().boundedTo(screen->availableGeometry().size()));
+    }
 }
 
 void MainWindow::clearDirectInputCalibration()

@@ -125,6 +125,7 @@ private:
     void updateNoConfigurationNotice();
     void onConfigReceived();
     void onConfigRefused(const QString &reason);
+    void fitSmallScreens();
     void restoreWindowSettings();
     void clearDirectInputCalibration();
     void updateCommandButtons();

@@ -147,6 +147,13 @@ QVariant EffectListModel::data(const QModelIndex &index, int role) const
         return int(r[20]);
     case EffectNameRole:
         return effectTypeName(r[2]);
+    case Qt::AccessibleTextRole:
+        // The row is painted by a delegate: a screen reader gets its title line in words.
+        return QStringLiteral("Effect %1, %2, gain %3 percent, %4")
+            .arg(int(r[1]))
+            .arg(effectTypeName(r[2]))
+            .arg(int(s16(r, 3)) * 100 / 4096)
+            .arg((r[5] & 1) ? QStringLiteral("enabled") : QStringLiteral("disabled"));
     default:
         return QVariant();
     }

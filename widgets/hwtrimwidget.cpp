@@ -13,6 +13,11 @@ HWTrimWidget::HWTrimWidget(DataPacket *telemetry, QWidget *parent)
     , ui(new Ui::HWTrimWidget)
 {
     ui->setupUi(this);
+    // The four direction fields sit around the word "Trim", with no label each.
+    ui->line_trim_up->setAccessibleName(QStringLiteral("Trim up button"));
+    ui->l_trim_left->setAccessibleName(QStringLiteral("Trim left button"));
+    ui->l_trim_right->setAccessibleName(QStringLiteral("Trim right button"));
+    ui->l_trim_down->setAccessibleName(QStringLiteral("Trim down button"));
     on_cb_trim_enabled_stateChanged(ui->cb_trim_enabled->checkState());
     setTelemetry(telemetry);
 }

@@ -1,0 +1,13 @@
+#pragma once
+// Lets a page's content scroll instead of setting the window's minimum size: the page keeps
+// its object name and its place (a tab stays the same widget), its layout moves into a
+// scroll area inside it.
+
+class QScrollArea;
+class QWidget;
+
+// Moves page's layout (and the widgets in it) into a new widget named
+// "<page name>_contents" inside a frameless scroll area that fills page. Orientation of the
+// scrolling: vertical only when horizontal is false (the content then gets the page's width
+// and must fit it). Returns the scroll area, or null when page has no layout.
+QScrollArea *makeScrollable(QWidget *page, bool horizontal = true);
