@@ -5,11 +5,13 @@
 #include "configparameters.h"
 #include "deviceconfig.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -222,8 +224,15 @@ void ModifiedMarkers::refresh()
     }
     for (int tab = 0; tab < m_tabs->count() && tab < m_titles.size(); ++tab) {
         const int n = perTab[tab];
-        m_tabs->setTabText(
-            tab, n ? QStringLiteral("%1 (%2)").arg(m_titles.at(tab)).arg(n) : m_titles.at(tab));
+        const QString title
+            = n ? QStringLiteral("%1 (%2)").arg(m_titles.at(tab)).arg(n) : m_titles.at(tab);
+        if (m_tabs->tabText(tab) == title)
+            continue;
+        m_tabs->setTabText(tab, title);
+        // A tab bar tells screen readers nothing of a changed title by itself.
+        QAccessibleEvent event(m_tabs->tabBar(), QAccessible::NameChanged);
+        event.setChild(tab);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

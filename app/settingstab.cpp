@@ -454,6 +454,7 @@ void SettingsTab::buildAxes(QGridLayout *grid)
     }
     auto *swap = new QCheckBox(QStringLiteral("Swap"));
     swap->setObjectName(QStringLiteral("cb_swap_axes"));
+    swap->setAccessibleName(QStringLiteral("Swap X and Y axes"));
     grid->addWidget(swap, 0, 12, 2, 1);
     grid->setColumnStretch(13, 1);
 

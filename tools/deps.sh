@@ -17,6 +17,7 @@ packages=(
   nlohmann-json3-dev libusb-1.0-0-dev libsdl2-dev libhidapi-dev
   umockdev libumockdev-dev
   xvfb xauth
+  python3-pyatspi at-spi2-core dbus-daemon
   clang-14 libclang-rt-14-dev
   desktop-file-utils appstream
   lintian dpkg-dev

@@ -3,7 +3,9 @@
 # the simulated base on a pseudo-terminal, starts the configurator on it under a virtual X
 # server, and lets it save a picture of its window once the base's configuration has arrived.
 #   tools/screenshot.sh [OUTPUT.png [TAB]]    (TAB: effects, settings, debug or mapping)
-# QT_SCALE_FACTOR (a whole number) takes the picture at that scaling.
+# QT_SCALE_FACTOR (a whole number) takes the picture at that scaling; TAVIK_SCREEN (WIDTHxHEIGHT
+# in device pixels) sets the virtual screen's size, TAVIK_APPEARANCE (light or dark) the
+# appearance.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-docs/screenshot.png}")"
@@ -40,7 +42,8 @@ wait_ms=1500
 # Own settings store, so no saved geometry changes the picture: the window opens at its
 # natural size. The screen is large enough that nothing limits that size.
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-  xvfb-run -a -s "-screen 0 $((2400 * scale))x$((1800 * scale))x24" \
+  xvfb-run -a -s "-screen 0 ${TAVIK_SCREEN:-$((2400 * scale))x$((1800 * scale))}x24" \
   "$build/app/tavik-configurator" --port "$link" --screenshot "$out" \
-  --screenshot-wait "$wait_ms" ${tab:+--tab "$tab"}
+  --screenshot-wait "$wait_ms" ${tab:+--tab "$tab"} \
+  ${TAVIK_APPEARANCE:+--appearance "$TAVIK_APPEARANCE"}
 echo "Saved $out"

@@ -5,18 +5,13 @@
 
 #include "accessiblenames.h"
 #include "appearance.h"
-#include "configuratorresources.h"
-#include "datapacket.h"
-#include "deviceconfig.h"
-#include "effectlistmodel.h"
 #include "effectsettings.h"
 #include "mainwindow.h"
 #include "modalanswerer.h"
 #include "section.h"
-#include "simulatedbase.h"
 #include "startup.h"
-#include "tavikcomm.h"
 #include "themecolors.h"
+#include "windowrig.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -41,44 +36,11 @@
 
 namespace {
 
-// The program's objects and the simulated base, made per test.
-struct Rig
+// The shared window rig, connected with the base's configuration in.
+struct Rig : testsupport::WindowRig
 {
-    DataPacket data;
-    DeviceConfig config;
-    EffectListModel effects;
-    TavikComm comm {&config, &data, &effects};
-    SimulatedBase sim;
-    std::unique_ptr<MainWindow> window;
-    QTemporaryDir linkDir;
-    int configsReceived = 0;
-
-    Rig()
-    {
-        QObject::connect(&comm, &TavikComm::configReceived, [this] { ++configsReceived; });
-        sim.setSeed(7);
-        sim.setTelemetryRate(50);
-        window = std::make_unique<MainWindow>(&config, &comm, &data, &effects);
-        window->show();
-    }
-    ~Rig() { window.reset(); }
-
-    bool connect()
-    {
-        const QString link = linkDir.filePath(QStringLiteral("base"));
-        if (!linkDir.isValid() || !sim.open() || !sim.setLink(link))
-            return false;
-        comm.setPortOverride(link);
-        comm.start();
-        return QTest::qWaitFor([this] { return comm.isConnected(); }, 5000)
-            && QTest::qWaitFor([this] { return configsReceived > 0; }, 5000);
-    }
-    template<typename T> T *find(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
+    bool connect() { return connectAndWaitForConfig(); }
     QTabWidget *tabs() const { return find<QTabWidget>("tabWidget"); }
-    int received(uint8_t type) const { return sim.model().receivedCount(type); }
 };
 
 bool isTabStop(const QWidget *w)
@@ -149,6 +111,7 @@ private Q_SLOTS:
     void gripChoiceNeverGrowsTheWindow();
     void collapsedSectionsTakeNoFocus();
     void tabFollowsReadingOrder();
+    void returnInTheCloseQuestionKeepsEverything();
     void menusShowTheShortcuts();
     void shortcutsRunTheCommands();
     void commandLineHistory();
@@ -162,19 +125,13 @@ private Q_SLOTS:
     void toolTipsReachScreenReadersAsPlainText();
 
 private:
-    QTemporaryDir m_settingsHome;
+    testsupport::WindowTestHome m_home;
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
 void TestWindowAccess::initTestCase()
 {
-    QVERIFY(m_settingsHome.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settingsHome.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_settingsHome.filePath(QStringLiteral("data"))));
-    QCoreApplication::setOrganizationName(QStringLiteral("Tavik"));
-    QCoreApplication::setApplicationName(QStringLiteral("BrontelFFB-access-test"));
-    registerConfigMetaTypes();
-    initConfiguratorResources();
+    QVERIFY(m_home.setUp(QStringLiteral("BrontelFFB-access-test")));
 }
 
 void TestWindowAccess::init()
@@ -367,6 +324,23 @@ void TestWindowAccess::tabFollowsReadingOrder()
     QVERIFY(nameField >= firstRight && nameField <= lastRight);
     // The window itself is no Tab stop.
     QVERIFY(!(rig.window->focusPolicy() & Qt::TabFocus));
+}
+
+void TestWindowAccess::returnInTheCloseQuestionKeepsEverything()
+{
+    Rig rig;
+    QVERIFY(rig.connect());
+    const int gain = rig.config.master_gain();
+    rig.config.set_master_gain(uint8_t(gain == 40 ? 41 : 40));
+    QTRY_VERIFY(rig.window->hasUnappliedChanges());
+    const int applied = rig.received(2);
+    m_answerer->expect([](QDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+    QVERIFY(!rig.window->close());
+    QCOMPARE(m_answerer->pending(), 0);
+    QVERIFY(rig.window->isVisible());
+    QTest::qWait(200);
+    QCOMPARE(rig.received(2), applied);
+    QVERIFY(rig.window->hasUnappliedChanges());
 }
 
 void TestWindowAccess::menusShowTheShortcuts()

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -822,6 +823,9 @@ void TestDebugTab::burstIsDrawnAtTheScreensPace()
     rig.showTab(kSettingsTab);
     auto *view = rig.find<AxisView>("axisView");
     QLabel *xLabel = rig.panel()->valueLabel(QStringLiteral("x"));
+    // A low window scrolls the live column: bring the view into sight first.
+    if (auto *live = rig.find<QScrollArea>("live_scroll"))
+        live->ensureWidgetVisible(view);
     PaintCounter viewPaints(view->viewport());
     PaintCounter labelPaints(xLabel);
     QTest::qWait(100);
@@ -885,6 +889,9 @@ void TestDebugTab::hiddenTabIsNotPainted()
     // The whole window minimised: telemetry keeps the record current, nothing is drawn.
     auto *view = rig.find<AxisView>("axisView");
     QLabel *xLabel = rig.panel()->valueLabel(QStringLiteral("x"));
+    // A low window scrolls the live column: bring the view into sight first.
+    if (auto *live = rig.find<QScrollArea>("live_scroll"))
+        live->ensureWidgetVisible(view);
     PaintCounter viewPaints(view->viewport());
     PaintCounter labelPaints(xLabel);
     rig.window->showMinimized();

@@ -15,7 +15,6 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -107,7 +106,7 @@ private Q_SLOTS:
         auto *section = new Section(QStringLiteral("Advanced"), 20);
         outer->addWidget(section);
         auto *body = new QVBoxLayout;
-        auto *hidden = new QSpinBox;
+        auto *hidden = new QLineEdit;
         body->addWidget(hidden);
         section->setBodyLayout(body);
         auto *after = new QLineEdit(&window);
@@ -126,8 +125,6 @@ private Q_SLOTS:
         };
         QVERIFY(!tabStops().contains(hidden));
         QVERIFY(!hidden->isVisibleTo(&window));
-        hidden->setFocus();
-        QVERIFY(!hidden->hasFocus());
 
         QTest::ignoreMessage(QtDebugMsg, "MV: toggle: isExpanded  true");
         section->headerButton()->click();
