@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -83,16 +84,17 @@ QString labelText(const QWidget *w)
     return isMeaningful(text) ? text.trimmed() : QString();
 }
 
-QString buddyText(const QWidget *w)
+// Labels by the control they are the buddy of, for one window.
+using Buddies = QHash<const QWidget *, const QLabel *>;
+
+Buddies buddiesUnder(const QWidget *root)
 {
-    const QWidget *parent = w->parentWidget();
-    if (!parent)
-        return QString();
-    const auto labels = parent->findChildren<QLabel *>();
+    Buddies buddies;
+    const auto labels = root->findChildren<QLabel *>();
     for (const QLabel *label : labels)
-        if (label->buddy() == w)
-            return labelText(label);
-    return QString();
+        if (label->buddy())
+            buddies.insert(label->buddy(), label);
+    return buddies;
 }
 
 // What a sighted user reads around a control in its layout.
@@ -271,7 +273,7 @@ bool isMeaningful(const QString &text)
 namespace {
 
 // The name, and the label it was made from (to become the control's buddy).
-QString makeName(const QWidget *w, QLabel **namingLabel)
+QString makeName(const QWidget *w, const Buddies &buddies, QLabel **namingLabel)
 {
     // Its own text, when it is words ("Apply Settings"; not "±", "XY" or "T").
     QString own;
@@ -289,7 +291,8 @@ QString makeName(const QWidget *w, QLabel **namingLabel)
                                                            : field->accessibleName());
     }
     const Surroundings around = surroundingsOf(w);
-    QString label = buddyText(w);
+    const QLabel *buddy = buddies.value(w);
+    QString label = buddy ? labelText(buddy) : QString();
     QLabel *fromLabel = nullptr;
     if (label.isEmpty()) {
         label = around.text;
@@ -341,7 +344,7 @@ QString makeName(const QWidget *w, QLabel **namingLabel)
 
 QString nameFromSurroundings(const QWidget *w)
 {
-    return makeName(w, nullptr);
+    return makeName(w, buddiesUnder(w->window()), nullptr);
 }
 
 void nameControls(QWidget *root)
@@ -350,13 +353,14 @@ void nameControls(QWidget *root)
         return;
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
+    const Buddies buddies = buddiesUnder(root);
     for (QWidget *w : qAsConst(widgets)) {
         describe(w);
         if (!isInteractive(w) || !w->accessibleName().isEmpty())
             continue;
         // A combo box would be read by its current item, a field by its value.
         QLabel *label = nullptr;
-        const QString name = makeName(w, &label);
+        const QString name = makeName(w, buddies, &label);
         if (!name.isEmpty())
             w->setAccessibleName(name);
         // On Linux a combo box's name is always its current item: screen readers take its
