@@ -95,7 +95,7 @@ const OptionSpec kOptions[] = {
     {"--scope", nullptr, OptionValue::None, nullptr, OptionGroup::Window,
         "open the Scope window at start"},
     {"--appearance", nullptr, OptionValue::Required, "MODE", OptionGroup::Window,
-        "colours for this run: system (the desktop's), light or dark\n"
+        "colours for this run: system, light or dark\n"
         "(View > Appearance chooses the one kept for later runs)"},
     {"--tray", nullptr, OptionValue::None, nullptr, OptionGroup::Window,
         "run in the background with a tray icon and no window:\n"
