@@ -2,6 +2,7 @@
 
 #include "configlog.h"
 #include "deviceconfig.h"
+#include "fileaccess.h"
 #include "savefile.h"
 
 #include <QDir>
@@ -24,18 +25,11 @@ constexpr int kMaxPrograms = 256;
 
 QByteArray readSmallFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read it: %1").arg(file.errorString());
-        return QByteArray();
-    }
-    if (file.size() > kMaxConfigFileSize) {
-        *error = QStringLiteral("too large to be a configuration");
-        return QByteArray();
-    }
-    const QByteArray data = file.read(kMaxConfigFileSize + 1);
-    if (file.error() != QFileDevice::NoError || data.size() > kMaxConfigFileSize) {
-        *error = QStringLiteral("cannot read it: %1").arg(file.errorString());
+    // Files copied in by hand may be anything: a FIFO must not hang the listing.
+    QByteArray data;
+    QString reason;
+    if (!readRegularFile(path, kMaxConfigFileSize, &data, &reason)) {
+        *error = QStringLiteral("cannot read it: %1").arg(reason);
         return QByteArray();
     }
     return data;

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A small valid document: one parameter and the descriptive members an export writes.
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void listsFolder_data();
     void listsFolder();
     void missingFolderListsNothing();
+    void fifoIsBrokenNotWaitedFor();
     void programs_data();
     void programs();
     void programNames_data();
@@ -147,6 +150,27 @@ void TestProfileStore::missingFolderListsNothing()
     const ProfileStore store(dir.filePath(QStringLiteral("none")));
     QVERIFY(store.list().isEmpty());
     QVERIFY(!store.find(QStringLiteral("Default"), nullptr));
+}
+
+void TestProfileStore::fifoIsBrokenNotWaitedFor()
+{
+    // Opening a FIFO to read waits for a writer: the listing must not.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("profiles"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/Jet.tavconf"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    QVERIFY(writeFile(folder + QStringLiteral("/Heli.tavconf"), document()));
+
+    const QVector<ProfileStore::Profile> profiles = ProfileStore(folder).list();
+    QCOMPARE(profiles.size(), 2);
+    QCOMPARE(profiles.at(0).name, QStringLiteral("Heli"));
+    QVERIFY(!profiles.at(0).broken);
+    QCOMPARE(profiles.at(1).name, QStringLiteral("Jet"));
+    QVERIFY(profiles.at(1).broken);
+    QVERIFY2(profiles.at(1).problem.contains(QLatin1String("cannot read")),
+        qPrintable(profiles.at(1).problem));
 }
 
 void TestProfileStore::programs_data()
