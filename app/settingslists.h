@@ -1,10 +1,9 @@
 #pragma once
-// The identifier lists of the Settings tab's combo boxes: (name, identifier) rows in the order
-// the combo boxes show them.
+// The identifier lists of the Settings tab's combo boxes as list models' rows, from the
+// parameter catalogue's lists (isPotAxisFunction is there too).
 
 #include "idlistmodel.h"
+#include "parametercatalogue.h"
 
 const IdListModel::List &potFunctionList();
 const IdListModel::List &gripTypeList();
-// Pot functions that make the pot an axis, whose calibration is then shown.
-bool isPotAxisFunction(int id);

@@ -1,12 +1,14 @@
 #include "configfile.h"
 
+#include "configjson_p.h"
 #include "configkind.h"
 #include "configlog.h"
-#include "configjson_p.h"
 #include "deviceconfig.h"
+#include "parametercatalogue.h"
 #include "savefile.h"
 
 #include <QFile>
+#include <QStringList>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -26,6 +28,14 @@ struct StagedConfig
 #define TAVIK_PARAM(name, kind, offset, bit) std::optional<TAVIK_PARAM_TYPE(kind)> name;
 #include "parameters.def"
 };
+
+template<typename T> QString rangeProblem(ParamId id, const T &value)
+{
+    if constexpr (std::is_integral_v<T>)
+        return parameterInfo(id).problem(qint64(value));
+    else
+        return QString();
+}
 
 QString memberError(const char *name, const std::string &what)
 {
@@ -102,14 +112,21 @@ ConfigFileResult importConfigData(DeviceConfig &config, const QByteArray &docume
 
     StagedConfig staged;
     std::string error;
+    // A value the window's control cannot hold would go to the motors unseen: such a file is
+    // refused as a whole.
+    QStringList outOfRange;
 #define TAVIK_PARAM(name, kind, offset, bit)                                                       \
     if (const auto it = members.find(#name); it != members.end()) {                                \
         TAVIK_PARAM_TYPE(kind) value {};                                                           \
         if (!fromJson<ConfigKind::kind>(*it, value, error))                                        \
             return ConfigFileResult::failure(memberError(#name, error));                           \
+        if (const QString problem = rangeProblem(ParamId::name, value); !problem.isEmpty())        \
+            outOfRange.append(problem);                                                            \
         staged.name = value;                                                                       \
     }
 #include "parameters.def"
+    if (!outOfRange.isEmpty())
+        return ConfigFileResult::failure(describeRangeProblems(outOfRange));
 
     // One batch: listeners see a file's values as such, and judge the result once.
     const BaseConfig::OriginScope scope(config, BaseConfig::ChangeOrigin::File);

@@ -4,8 +4,7 @@
 #include "configlog.h"
 #include "deviceconfig.h"
 #include "fileaccess.h"
-
-#include <cstring>
+#include "parametercatalogue.h"
 
 using nlohmann::json;
 
@@ -60,86 +59,12 @@ QString jsonString(const json &doc, const char *key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-// ---- display in the Settings tab's units ----
-
-bool startsWith(const char *name, const char *prefix)
-{
-    return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
-}
-
-bool endsWith(const char *name, const char *suffix)
-{
-    const size_t n = std::strlen(name), m = std::strlen(suffix);
-    return n >= m && std::strcmp(name + n - m, suffix) == 0;
-}
-
-bool contains(const char *name, const char *part)
-{
-    return std::strstr(name, part) != nullptr;
-}
-
-bool is(const char *name, const char *other)
-{
-    return std::strcmp(name, other) == 0;
-}
-
-QString choiceName(const char *name, qint64 id)
-{
-    struct Choice
-    {
-        int id;
-        const char *text;
-    };
-    static const Choice kPotFunctions[]
-        = {{0, "Disabled"}, {1, "Master Gain"}, {11, "Periodic Effects Gain"}, {12, "Spring Gain"},
-            {14, "Inertia Gain"}, {13, "Damper Gain"}, {15, "Friction Gain"},
-            {17, "Constant Force Gain"}, {18, "Trim X"}, {19, "Trim Y"}, {16, "Axis: Slider"},
-            {20, "Axis: Z"}, {21, "Axis: Rx"}, {22, "Axis: Ry"}, {23, "Axis: Rz"}};
-    static const Choice kGrips[]
-        = {{0, "Generic Grip"}, {3, "Generic Grip (64 Button, Realsimulator)"},
-            {4, "Generic Grip (Debug)"}, {2, "Tavik Shift-Register"}, {1, "VPC T-50CM2"},
-            {6, "VPC Constellation Alpha+Prime"}, {5, "VPC WarBrd"}, {7, "VPC V.F.X"},
-            {8, "WinWing Adapter"}, {9, "Loopback"}, {10, "Disabled"}};
-    auto find = [id](const Choice *begin, const Choice *end) -> QString {
-        for (const Choice *c = begin; c != end; ++c)
-            if (c->id == id)
-                return QString::fromLatin1(c->text);
-        return QStringLiteral("unknown (%1)").arg(id);
-    };
-    if (is(name, "grip_type"))
-        return find(std::begin(kGrips), std::end(kGrips));
-    return find(std::begin(kPotFunctions), std::end(kPotFunctions));
-}
-
 QString displayInteger(const ConfigParameter &p, qint64 v)
 {
-    const char *n = p.name;
-    if (isFlagKind(p.kind))
-        return v ? QStringLiteral("on") : QStringLiteral("off");
     if (p.kind == ConfigKind::Mask48)
         return QStringLiteral("0x%1").arg(quint64(v), 12, 16, QLatin1Char('0'));
-    if (is(n, "pot_1_func") || is(n, "pot_2_func") || is(n, "grip_type"))
-        return choiceName(n, v);
-    if (endsWith(n, "_lpf_hz"))
-        return QStringLiteral("%1 Hz").arg(double(v) / 10.0, 0, 'f', 1);
-    if (is(n, "max_psu_current"))
-        return QStringLiteral("%1 A").arg(double(v) / 10.0, 0, 'f', 1);
-    if (is(n, "max_drive_current"))
-        return QStringLiteral("%1 A").arg(v);
-    if (is(n, "hires_mode_scale"))
-        return QStringLiteral("× %1").arg(double(v) / 255.0, 0, 'f', 2);
-    if (is(n, "frictionP") || is(n, "frictionI") || is(n, "frictionD"))
-        return QString::number(double(v) / 100.0, 'f', 2);
-    // The gain sliders and percent labels show the stored value itself.
-    if (is(n, "master_gain") || is(n, "audio_gain") || is(n, "effects_gain")
-        || (startsWith(n, "global_") && endsWith(n, "_gain")))
-        return QStringLiteral("%1 %").arg(v);
-    // 4096 stands for 100 %, converted as the Settings tab's percent boxes do.
-    if ((startsWith(n, "default_")
-            && (contains(n, "_coef_") || contains(n, "_saturation_") || contains(n, "_deadband_")))
-        || startsWith(n, "neutral_damping_comp") || is(n, "spring_prop_damper_gain"))
-        return QStringLiteral("%1 %").arg((v * 100 + 2048) / 4096);
-    return QString::number(v);
+    // The control's own text, from the catalogue.
+    return parameterInfo(p.index).displayText(v);
 }
 
 QString displayCurve(const json &j)
@@ -259,9 +184,50 @@ QString ConfigSnapshot::displayValue(int index) const
     }
 }
 
+namespace {
+
+// The value as an integer when it is one (not a curve, name or button map).
+bool integerValue(const std::string &canonical, qint64 *out)
+{
+    const json j = json::parse(canonical, nullptr, false);
+    if (j.is_number_integer() && !j.is_number_unsigned()) {
+        *out = j.get<int64_t>();
+        return true;
+    }
+    if (j.is_number_unsigned()) {
+        *out = qint64(j.get<uint64_t>() & 0x7fffffffffffffffULL);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QVector<int> ConfigSnapshot::outOfRange() const
+{
+    QVector<int> indices;
+    for (int i = 0; i < kConfigParameterCount; ++i) {
+        qint64 v = 0;
+        if (has(i) && integerValue(m_values[size_t(i)], &v) && !parameterInfo(i).isValid(v))
+            indices.append(i);
+    }
+    return indices;
+}
+
+QStringList ConfigSnapshot::rangeProblems() const
+{
+    QStringList problems;
+    for (int i : outOfRange()) {
+        qint64 v = 0;
+        integerValue(m_values[size_t(i)], &v);
+        problems.append(parameterInfo(i).problem(v));
+    }
+    return problems;
+}
+
 QString ConfigSnapshot::configName() const
 {
-    static const int index = findConfigParameter("config_name")->index;
+    static const int index = paramIndex(ParamId::config_name);
     if (!has(index))
         return QString();
     return QString::fromStdString(

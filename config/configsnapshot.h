@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <array>
@@ -39,6 +40,11 @@ public:
     QByteArray json(int index) const;
     // The value as the Settings tab shows it (percent, Hz, A, names of choices, ...).
     QString displayValue(int index) const;
+    // For each named value outside its parameter's range or choices, the problem in words
+    // ("Master Gain 250 is outside 0..100%"), in declaration order.
+    QStringList rangeProblems() const;
+    // The named values that are outside their range, by index.
+    QVector<int> outOfRange() const;
     // The configuration's name, empty when not named.
     QString configName() const;
     // The value of a button map or of a 48-bit mask; false when the parameter is not named or

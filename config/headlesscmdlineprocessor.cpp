@@ -7,6 +7,7 @@
 #include "deviceconfig.h"
 #include "fileaccess.h"
 #include "headlesslog.h"
+#include "parametercatalogue.h"
 #include "profilestore.h"
 #include "savefile.h"
 #include "wireformat.h"
@@ -299,6 +300,10 @@ bool HeadlessCmdLineProcessor::process(const Options &options)
         const ConfigFileResult read = ConfigSnapshot::fromFile(options.diffPath, &diffFile);
         if (!read)
             throw QStringLiteral("Unable to parse configuration file!\n") + read.error;
+        // As -config refuses it: a file with a value outside its range is not compared.
+        const QString problems = describeRangeProblems(diffFile.rangeProblems());
+        if (!problems.isEmpty())
+            throw QStringLiteral("Unable to parse configuration file!\n") + problems;
     }
 
     UsbTransport &usb = transport();

@@ -5,6 +5,7 @@
 #include "configimage.h"
 #include "configparameters.h"
 #include "deviceconfig.h"
+#include "parametercatalogue.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -145,4 +146,19 @@ inline QByteArray patternImage()
     img.replace(165, 20, configName);
     img.replace(335, 20, deviceName + QByteArray(20 - deviceName.size(), '\0'));
     return img;
+}
+
+// Puts every value the window's controls could not hold at the end of its range (the last
+// choice of a list), so that a file of the record can be imported.
+inline void bringIntoRange(DeviceConfig &config)
+{
+    for (const ConfigParameter &p : configParameters()) {
+        const ParameterInfo &info = parameterInfo(p.index);
+        if (!info.hasRange() || isFlagKind(p.kind) || info.isValid(p.read(config).toLongLong()))
+            continue;
+        const qint64 target = info.choices == ParamChoices::None
+            ? info.maximum
+            : qint64(paramChoiceList(info.choices).back().second);
+        p.write(config, QVariant(target));
+    }
 }

@@ -261,16 +261,16 @@ void TestBackupStore::displayUnits_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("percent") << "default_spring_coef_pos_x"
                              << "2048"
-                             << "50 %";
+                             << "50.0%";
     QTest::newRow("percent rounds") << "neutral_damping_comp"
                                     << "410"
                                     << "10 %";
     QTest::newRow("gain") << "master_gain"
                           << "80"
-                          << "80 %";
+                          << "80%";
     QTest::newRow("global gain") << "global_damper_gain"
                                  << "-5"
-                                 << "-5 %";
+                                 << "-5%";
     QTest::newRow("filter") << "spring_lpf_hz"
                             << "125"
                             << "12.5 Hz";
@@ -282,7 +282,7 @@ void TestBackupStore::displayUnits_data()
                            << "12 A";
     QTest::newRow("hires") << "hires_mode_scale"
                            << "128"
-                           << "× 0.50";
+                           << "0.50";
     QTest::newRow("friction") << "frictionP"
                               << "250"
                               << "2.50";
@@ -294,7 +294,7 @@ void TestBackupStore::displayUnits_data()
                           << "VPC Constellation Alpha+Prime";
     QTest::newRow("pot") << "pot_2_func"
                          << "99"
-                         << "unknown (99)";
+                         << "Unknown (99)";
     QTest::newRow("mask") << "button_tgl_mask"
                           << "5"
                           << "0x000000000005";

@@ -57,16 +57,16 @@ static DeviceMappingData fixtureSpring()
 // The record the fixture describes, set up parameter by parameter.
 static void setFixtureValues(DeviceConfig &config)
 {
-    config.set_master_gain(200);
+    config.set_master_gain(100);
     config.set_x_angle_max(1000);
     config.set_x_angle_min(-1000);
-    config.set_global_spring_gain(-20);
+    config.set_global_spring_gain(20);
     config.set_hw_trim_enabled(1);
     config.set_swap_xy(1);
     config.set_usb_vid(65535);
-    config.set_usb_pid(8193);
+    config.set_usb_pid(8277);
     config.set_frictionP(300);
-    config.set_default_damper_deadband_y(-32768);
+    config.set_default_damper_deadband_y(-4096);
     config.set_button_inv_mask(Q_UINT64_C(18446462598732840961));
     config.set_button_tgl_mask(Q_UINT64_C(187649984473770));
     config.set_config_name(DeviceName::fromString(QStringLiteral("ABCDEFGHIJKLMNOPQRST")));
@@ -76,6 +76,14 @@ static void setFixtureValues(DeviceConfig &config)
     for (int i = 0; i < ButtonMapping::kSize; ++i)
         buttons.map[i] = uint8_t(i + 1);
     config.set_button_mapping(buttons);
+    // Values the window's controls hold: a file with any other is refused.
+    config.set_alpha_scroll_axis_gain(8);
+    for (auto set : {&DeviceConfig::set_endstop_pos_x, &DeviceConfig::set_endstop_neg_x,
+             &DeviceConfig::set_endstop_pos_y, &DeviceConfig::set_endstop_neg_y})
+        (config.*set)(4096);
+    for (auto set : {&DeviceConfig::set_scale_pos_x, &DeviceConfig::set_scale_neg_x,
+             &DeviceConfig::set_scale_pos_y, &DeviceConfig::set_scale_neg_y})
+        (config.*set)(255);
 }
 
 void TestConfigFile::fixtureImports()
@@ -181,6 +189,7 @@ void TestConfigFile::exportImportChangesNothing()
     QuietLog quiet;
     DeviceConfig config;
     config.loadImage(patternImage()); // every parameter non-initial, curve counts 3..8
+    bringIntoRange(config);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("all.tavconf"));
     QVERIFY(exportConfig(config, path, QStringLiteral("S1")).ok);
@@ -249,15 +258,15 @@ void TestConfigFile::importEdgeCases_data()
         << QByteArray(R"({"button_tgl_mask": 18446744073709551615})")
         << QVariantMap {{"button_tgl_mask", QVariant(~qulonglong(0))}};
     QTest::newRow("type limits") << QByteArray(
-        R"({"x_angle_min": -32768, "y_angle_max": 32767, "usb_vid": 65535, "global_damper_gain": -128})")
+        R"({"x_angle_min": -32768, "y_angle_max": 32767, "usb_vid": 65535, "position_lpf_hz": 255})")
                                  << QVariantMap {
                                         {"x_angle_min", QVariant::fromValue<int16_t>(-32768)},
                                         {"y_angle_max", QVariant::fromValue<int16_t>(32767)},
                                         {"usb_vid", QVariant::fromValue<uint16_t>(65535)},
-                                        {"global_damper_gain", QVariant::fromValue<int8_t>(-128)}};
+                                        {"position_lpf_hz", QVariant::fromValue<uint8_t>(255)}};
     QTest::newRow("integral float")
-        << QByteArray(R"({"master_gain": 255.0})")
-        << QVariantMap {{"master_gain", QVariant::fromValue<uint8_t>(255)}};
+        << QByteArray(R"({"master_gain": 100.0})")
+        << QVariantMap {{"master_gain", QVariant::fromValue<uint8_t>(100)}};
     QTest::newRow("unknown members ignored")
         << QByteArray(R"({"no_such": "x", "master_gain": 3})")
         << QVariantMap {{"master_gain", QVariant::fromValue<uint8_t>(3)}};
@@ -303,6 +312,12 @@ void TestConfigFile::rejected_data()
     QTest::newRow("invalid utf-8")
         << QByteArray("{\"config\": {\"config_name\": \"\xFF\"}}") << "Not valid JSON";
     QTest::newRow("root null") << QByteArray("null") << "Not a configuration file";
+    // Values of the right type that the window's controls cannot hold.
+    QTest::newRow("gain below its range")
+        << QByteArray(R"({"config": {"global_damper_gain": -128}})")
+        << "Damper Gain -128 is outside 0..100%";
+    QTest::newRow("gain above its range") << QByteArray(R"({"config": {"master_gain": 255.0}})")
+                                          << "Master Gain 255 is outside 0..100%";
     QTest::newRow("root array") << QByteArray("[1, 2]") << "Not a configuration file";
     QTest::newRow("root number") << QByteArray("5") << "Not a configuration file";
     QTest::newRow("no config") << QByteArray(R"({"firmware_ver": "1"})")
@@ -395,6 +410,7 @@ void TestConfigFile::exportFailureKeepsExistingFile()
 {
     QuietLog quiet;
     DeviceConfig config;
+    bringIntoRange(config);
     config.set_master_gain(1);
     QTemporaryDir dir;
 
