@@ -32,12 +32,6 @@ uint64_t withBit(uint64_t mask, int bit, bool on)
     return on ? (mask | b) : (mask & ~b);
 }
 
-int indexOf(const char *name)
-{
-    const ConfigParameter *p = findConfigParameter(name);
-    return p ? p->index : -1;
-}
-
 bool sameEntry(const ButtonMapEntry &a, const ButtonMapEntry &b)
 {
     return a.physical == b.physical && a.inverted == b.inverted && a.toggle == b.toggle;
@@ -151,9 +145,9 @@ ButtonMapEntry ButtonMappingTab::recordEntry(int logical) const
 bool ButtonMappingTab::entryOf(
     const ConfigSnapshot &configuration, int logical, ButtonMapEntry *out)
 {
-    static const int mapIndex = indexOf("button_mapping");
-    static const int invertIndex = indexOf("button_inv_mask");
-    static const int toggleIndex = indexOf("button_tgl_mask");
+    static const int mapIndex = paramIndex(ParamId::button_mapping);
+    static const int invertIndex = paramIndex(ParamId::button_inv_mask);
+    static const int toggleIndex = paramIndex(ParamId::button_tgl_mask);
     if (logical < 1 || logical > ButtonMapping::kSize)
         return false;
     ButtonMapping mapping;
@@ -173,8 +167,8 @@ void ButtonMappingTab::addMarkers(ModifiedMarkers *markers)
 {
     if (!markers)
         return;
-    const QVector<int> parameters {
-        indexOf("button_mapping"), indexOf("button_inv_mask"), indexOf("button_tgl_mask")};
+    const QVector<int> parameters {paramIndex(ParamId::button_mapping),
+        paramIndex(ParamId::button_inv_mask), paramIndex(ParamId::button_tgl_mask)};
     for (BtnMapWidget *t : std::as_const(m_tiles)) {
         const int n = t->logicalId();
         ModifiedMarkers::Part part;

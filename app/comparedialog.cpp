@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "deviceconfig.h"
 #include "differencetable.h"
+#include "parametercatalogue.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -115,6 +116,7 @@ bool CompareDialog::compareWithFile(const QString &path)
     m_table->setSideNames(QStringLiteral("This window"), QStringLiteral("File"));
     refresh();
     showSource(QStringLiteral("%1 (%2 parameters named)").arg(path).arg(there.count()));
+    refuseOutOfRange();
     return true;
 }
 
@@ -129,6 +131,7 @@ bool CompareDialog::compareWithBackup(int index)
     m_table->setSideNames(QStringLiteral("This window"), QStringLiteral("Backup"));
     refresh();
     showSource(m_backups.at(index).path);
+    refuseOutOfRange();
     return true;
 }
 
@@ -157,11 +160,26 @@ void CompareDialog::refresh()
             name->setCheckState(Qt::Checked);
     }
     m_table->blockSignals(false);
-    m_take->setEnabled(!m_table->checkedParameters().isEmpty());
+    m_take->setEnabled(!m_table->checkedParameters().isEmpty() && m_there.outOfRange().isEmpty());
+}
+
+bool CompareDialog::refuseOutOfRange()
+{
+    // A value the window's control cannot hold would go to the motors unseen: nothing is taken
+    // from such a source, though its differences stay listed.
+    const QString problems = describeRangeProblems(m_there.rangeProblems());
+    if (problems.isEmpty())
+        return false;
+    m_error = QStringLiteral("Values cannot be taken: %1").arg(problems);
+    showSource(m_error);
+    m_take->setEnabled(false);
+    return true;
 }
 
 int CompareDialog::takeTicked()
 {
+    if (!m_haveThere || refuseOutOfRange())
+        return 0;
     const QVector<int> ticked = m_table->checkedParameters();
     int taken = 0;
     {

@@ -50,6 +50,9 @@ private:
     DeviceConfig *m_config;
     QVector<BackupStore::Entry> m_backups;
     ConfigSnapshot m_there;
+    // Disables the take, with the reason, when the compared values include one outside its
+    // parameter's range; true then.
+    bool refuseOutOfRange();
     bool m_haveThere = false;
     QString m_error;
     QString m_startFolder;

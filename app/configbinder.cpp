@@ -4,6 +4,7 @@
 #include "configparameters.h"
 #include "deviceconfig.h"
 #include "idlistmodel.h"
+#include "parametercatalogue.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -51,12 +52,14 @@ public:
     };
 
     ConfigBinding(ConfigBinder *binder, QObject *control, const QMetaProperty &parameter,
-        const BindingRow &row, Kind kind, const QMetaProperty &controlProperty)
+        const ParameterInfo &info, Conversion conversion, Kind kind,
+        const QMetaProperty &controlProperty)
         : QObject(binder)
         , m_binder(binder)
         , m_control(control)
         , m_parameter(parameter)
-        , m_conversion(row.conversion)
+        , m_info(info)
+        , m_conversion(conversion)
         , m_kind(kind)
         , m_controlProperty(controlProperty)
     {
@@ -66,8 +69,15 @@ public:
     QVariant forwardValue() const;
     QObject *control() const { return m_control; }
     const QMetaProperty &parameter() const { return m_parameter; }
+    const ParameterInfo &info() const { return m_info; }
+    const char *controlPropertyName() const
+    {
+        return m_kind == Kind::Property ? m_controlProperty.name() : nullptr;
+    }
     Conversion conversion() const { return m_conversion; }
     bool initial = false;
+    // The control's widget manages its range itself.
+    bool keepControlRange = false;
     // The form's range of a spin box (after the row's range was applied).
     double m_rangeMin = 0;
     double m_rangeMax = 0;
@@ -81,10 +91,17 @@ private:
     void showInteger(qint64 p);
     void showId(qint64 p);
     void writeParameter(const QVariant &value);
+    void markValidity(qint64 p);
+    void restoreRange(qint64 p);
 
     ConfigBinder *m_binder;
     QObject *m_control;
     QMetaProperty m_parameter;
+    const ParameterInfo &m_info;
+    // The marked widget's own tool tip and style while it is marked as out of range.
+    QPointer<QWidget> m_marked;
+    QString m_ownToolTip;
+    QString m_ownStyle;
     Conversion m_conversion;
     Kind m_kind;
     QMetaProperty m_controlProperty;
@@ -138,32 +155,48 @@ const char *signalOf(ConfigBinding::Kind kind, Conversion conversion)
     return nullptr;
 }
 
-void applyRange(QObject *control, const ControlRange &range)
+// How the binder converts between the control and the stored value; the conversions that
+// controls make themselves (an effect panel's percent, a hexadecimal box) are "same" here.
+Conversion bindingConversion(ParamConversion c)
 {
-    const bool hasRange = range.maximum > range.minimum;
+    switch (c) {
+    case ParamConversion::Not:
+        return Conversion::Not;
+    case ParamConversion::State:
+        return Conversion::State;
+    case ParamConversion::Tenths:
+        return Conversion::Tenths;
+    case ParamConversion::Fraction:
+        return Conversion::Fraction;
+    case ParamConversion::Percent:
+        return Conversion::Percent;
+    case ParamConversion::Id:
+        return Conversion::Id;
+    case ParamConversion::Text:
+        return Conversion::Text;
+    default:
+        return Conversion::Same;
+    }
+}
+
+// The catalogue's range, step, decimals and unit, in the control's units.
+void applyRange(QObject *control, const ParameterInfo &info)
+{
+    if (!info.hasRange() || info.isCheckBox() || info.choices != ParamChoices::None)
+        return;
+    const double minimum = info.toControl(info.minimum);
+    const double maximum = info.toControl(info.maximum);
     if (auto *spin = qobject_cast<QSpinBox *>(control)) {
-        if (hasRange)
-            spin->setRange(int(range.minimum), int(range.maximum));
-        if (range.step > 0)
-            spin->setSingleStep(int(range.step));
-        if (range.suffix)
-            spin->setSuffix(QString::fromUtf8(range.suffix));
-        if (range.prefix)
-            spin->setPrefix(QString::fromUtf8(range.prefix));
+        spin->setRange(int(minimum), int(maximum));
+        spin->setSingleStep(std::max(1, int(info.step)));
+        spin->setSuffix(info.unit());
     } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(control)) {
-        if (range.decimals >= 0)
-            spin->setDecimals(range.decimals);
-        if (hasRange)
-            spin->setRange(range.minimum, range.maximum);
-        if (range.step > 0)
-            spin->setSingleStep(range.step);
-        if (range.suffix)
-            spin->setSuffix(QString::fromUtf8(range.suffix));
-        if (range.prefix)
-            spin->setPrefix(QString::fromUtf8(range.prefix));
+        spin->setDecimals(info.decimals);
+        spin->setRange(minimum, maximum);
+        spin->setSingleStep(info.step);
+        spin->setSuffix(info.unit());
     } else if (auto *slider = qobject_cast<QAbstractSlider *>(control)) {
-        if (hasRange)
-            slider->setRange(int(range.minimum), int(range.maximum));
+        slider->setRange(int(minimum), int(maximum));
     }
 }
 
@@ -267,23 +300,90 @@ void ConfigBinding::toControl()
         }
         return;
     }
+    const qint64 p = value.toLongLong();
+    markValidity(p);
+    restoreRange(p);
     // A control that already stands for the value is left alone: setting it again would
     // reformat the text the user is typing.
     if (forwardValue() == value)
         return;
-    const qint64 p = value.toLongLong();
     if (m_conversion == Conversion::Id)
         showId(p);
     else
         showInteger(p);
 }
 
+void ConfigBinding::markValidity(qint64 p)
+{
+    const bool valid = m_info.isValid(p);
+    if (valid && !m_marked)
+        return;
+    // The field that shows the value: a panel's own field when the panel carries it.
+    QWidget *widget = nullptr;
+    if (m_kind == Kind::Property && m_controlProperty.name())
+        widget = m_control->findChild<QWidget *>(QLatin1String(m_controlProperty.name()));
+    if (!widget)
+        widget = qobject_cast<QWidget *>(m_control);
+    if (!widget)
+        return;
+    if (m_marked && (valid || m_marked != widget)) {
+        m_marked->setToolTip(m_ownToolTip);
+        m_marked->setStyleSheet(m_ownStyle);
+        m_marked->setProperty("outOfRange", false);
+        m_marked = nullptr;
+    }
+    if (valid)
+        return;
+    if (!m_marked) {
+        m_marked = widget;
+        m_ownToolTip = widget->toolTip();
+        m_ownStyle = widget->styleSheet();
+    }
+    const QString problem = m_info.choices != ParamChoices::None
+        ? QStringLiteral("%1 is not one of the listed choices.").arg(m_info.displayText(p))
+        : QStringLiteral("%1 is outside %2.").arg(m_info.displayText(p), m_info.rangeText());
+    widget->setToolTip(QStringLiteral("%1: %2 It is shown as the base reports it and kept until "
+                                      "you change it.")
+                           .arg(m_info.label(), problem));
+    widget->setProperty("outOfRange", true);
+    const QString name = widget->objectName();
+    if (!name.isEmpty())
+        widget->setStyleSheet(
+            m_ownStyle + QStringLiteral(" #%1 { border: 2px solid rgb(208, 0, 0); }").arg(name));
+}
+
+// A range widened to show a value outside it returns to the control's own once the value is
+// back inside (the user's edit, or a new value from the base).
+void ConfigBinding::restoreRange(qint64 p)
+{
+    if (keepControlRange || !m_info.isValid(p))
+        return;
+    if (m_kind == Kind::Slider) {
+        auto *slider = static_cast<QAbstractSlider *>(m_control);
+        if (slider->minimum() != int(m_rangeMin) || slider->maximum() != int(m_rangeMax))
+            slider->setRange(int(m_rangeMin), int(m_rangeMax));
+    } else if (m_kind == Kind::SpinBox && m_rangeMin < m_rangeMax) {
+        auto *spin = static_cast<QSpinBox *>(m_control);
+        if (spin->minimum() != int(m_rangeMin) || spin->maximum() != int(m_rangeMax))
+            spin->setRange(int(m_rangeMin), int(m_rangeMax));
+    } else if (m_kind == Kind::DoubleSpinBox && m_rangeMin < m_rangeMax) {
+        auto *spin = static_cast<QDoubleSpinBox *>(m_control);
+        if (spin->minimum() != m_rangeMin || spin->maximum() != m_rangeMax)
+            spin->setRange(m_rangeMin, m_rangeMax);
+    }
+}
+
 void ConfigBinding::showInteger(qint64 p)
 {
     switch (m_kind) {
-    case Kind::Slider:
-        static_cast<QAbstractSlider *>(m_control)->setValue(int(p));
+    case Kind::Slider: {
+        // Like a spin box, a slider shows a stored value outside its range as it is.
+        auto *slider = static_cast<QAbstractSlider *>(m_control);
+        const int c = int(p);
+        slider->setRange(std::min(c, int(m_rangeMin)), std::max(c, int(m_rangeMax)));
+        slider->setValue(c);
         return;
+    }
     case Kind::SpinBox: {
         auto *spin = static_cast<QSpinBox *>(m_control);
         const int c = int(m_conversion == Conversion::Percent ? BC::percentToControl(p) : p);
@@ -341,7 +441,7 @@ void ConfigBinding::showId(qint64 p)
     if (row < 0) {
         // An identifier this program does not know (a newer firmware's) is kept and shown as
         // such, never replaced by the first entry.
-        const QString name = QStringLiteral("Unknown (%1)").arg(p);
+        const QString name = m_info.displayText(p);
         if (auto *model = qobject_cast<IdListModel *>(combo->model())) {
             IdListModel::List list = model->list();
             // At most one such row: it stands for the value the record holds now.
@@ -401,7 +501,8 @@ QList<ConfigBinder::BoundRow> ConfigBinder::rows() const
     QList<BoundRow> rows;
     for (QObject *o : m_bindings) {
         const auto *b = static_cast<const ConfigBinding *>(o);
-        rows.append({b->control(), QByteArray(b->parameter().name()), b->conversion(), b->initial});
+        rows.append({b->control(), QByteArray(b->parameter().name()), b->info().id, b->conversion(),
+            b->initial, QByteArray(b->controlPropertyName())});
     }
     return rows;
 }
@@ -413,20 +514,21 @@ QVariant ConfigBinder::controlValue(int row) const
     return static_cast<const ConfigBinding *>(m_bindings.at(row))->forwardValue();
 }
 
-QObject *ConfigBinder::controlOf(const char *parameter) const
+QObject *ConfigBinder::controlOf(ParamId parameter) const
 {
     for (QObject *o : m_bindings) {
         const auto *b = static_cast<const ConfigBinding *>(o);
-        if (qstrcmp(b->parameter().name(), parameter) == 0)
+        if (b->info().id == parameter)
             return b->control();
     }
     return nullptr;
 }
 
-void ConfigBinder::addStandIn(QWidget *control, const char *parameter)
+void ConfigBinder::addStandIn(QWidget *control, ParamId id)
 {
-    if (!control || !findConfigParameter(parameter)) {
-        qCWarning(lcApp) << "Stand-in for" << parameter << "has no control or no parameter";
+    const char *parameter = configParameter(id).name;
+    if (!control) {
+        qCWarning(lcApp) << "Stand-in for" << parameter << "has no control";
         return;
     }
     const bool known = std::any_of(m_standIns.cbegin(), m_standIns.cend(),
@@ -452,12 +554,14 @@ int ConfigBinder::bind(QObject *root, const BindingRow *rows, int count)
         QObject *control = (!row.control || !*row.control)
             ? root
             : root->findChild<QObject *>(QLatin1String(row.control));
-        const int parameterIndex = configMeta->indexOfProperty(row.parameter);
+        const ParameterInfo &info = parameterInfo(row.parameter);
+        const int parameterIndex = configMeta->indexOfProperty(info.name);
         if (!control || parameterIndex < 0) {
-            qCWarning(lcApp) << "Binding row" << row.control << row.parameter
+            qCWarning(lcApp) << "Binding row" << row.control << info.name
                              << "has no control or no parameter";
             continue;
         }
+        const Conversion conversion = bindingConversion(info.conversion);
         const QMetaProperty parameter = configMeta->property(parameterIndex);
         const ConfigBinding::Kind kind = kindOf(control, row.controlProperty);
         QMetaProperty controlProperty;
@@ -470,9 +574,11 @@ int ConfigBinder::bind(QObject *root, const BindingRow *rows, int count)
             }
             controlProperty = control->metaObject()->property(index);
         }
-        applyRange(control, row.range);
+        if (kind != ConfigBinding::Kind::Property && !row.keepControlRange)
+            applyRange(control, info);
 
-        auto *binding = new ConfigBinding(this, control, parameter, row, kind, controlProperty);
+        auto *binding
+            = new ConfigBinding(this, control, parameter, info, conversion, kind, controlProperty);
         const int fromSlot = binding->metaObject()->indexOfSlot("fromControl()");
         const int toSlot = binding->metaObject()->indexOfSlot("toControl()");
         bool ok = false;
@@ -482,19 +588,23 @@ int ConfigBinder::bind(QObject *root, const BindingRow *rows, int count)
                     binding->metaObject()->method(fromSlot));
         } else {
             ok = QObject::connect(
-                control, signalOf(kind, row.conversion), binding, SLOT(fromControl()));
+                control, signalOf(kind, conversion), binding, SLOT(fromControl()));
         }
         ok = ok
             && QObject::connect(
                 m_config, parameter.notifySignal(), binding, binding->metaObject()->method(toSlot));
         if (!ok) {
-            qCWarning(lcApp) << "Binding row" << row.control << row.parameter
+            qCWarning(lcApp) << "Binding row" << row.control << info.name
                              << "could not be connected";
             delete binding;
             continue;
         }
         binding->initial = row.initial;
-        if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+        binding->keepControlRange = row.keepControlRange;
+        if (auto *slider = qobject_cast<QAbstractSlider *>(control)) {
+            binding->m_rangeMin = slider->minimum();
+            binding->m_rangeMax = slider->maximum();
+        } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
             binding->m_rangeMin = spin->minimum();
             binding->m_rangeMax = spin->maximum();
         } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(control)) {

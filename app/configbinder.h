@@ -43,20 +43,22 @@ public:
     {
         QObject *control;
         QByteArray parameter;
+        ParamId id;
         Conversion conversion;
         bool initial;
+        QByteArray controlProperty; // empty for a standard control
     };
     QList<BoundRow> rows() const;
     // The parameter value row's control stands for now (its forward conversion, nothing written).
     QVariant controlValue(int row) const;
     // The first control bound to a parameter, or null.
-    QObject *controlOf(const char *parameter) const;
+    QObject *controlOf(ParamId parameter) const;
 
     // A control that stands for a parameter it does not edit through a row: the button that
     // opens the parameter's dialog, a chart that writes its curve itself, a field of a dialog
     // that binds itself. Nothing is wired; it is marked while the parameter is modified, counts
     // the parameter in its tab and offers the base's value. Dropped with the control.
-    void addStandIn(QWidget *control, const char *parameter);
+    void addStandIn(QWidget *control, ParamId parameter);
     struct StandIn
     {
         QPointer<QWidget> control;

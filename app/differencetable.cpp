@@ -1,5 +1,7 @@
 #include "differencetable.h"
 
+#include "parametercatalogue.h"
+
 #include <QHeaderView>
 
 namespace {
@@ -48,7 +50,7 @@ int DifferenceTable::showDifferences(const ConfigSnapshot &here, const ConfigSna
             a += QStringLiteral(" (%1)").arg(QString::fromUtf8(here.json(index)));
             b += QStringLiteral(" (%1)").arg(QString::fromUtf8(there.json(index)));
         }
-        QTableWidgetItem *name = readOnlyItem(QString::fromLatin1(configParameter(index).name));
+        QTableWidgetItem *name = readOnlyItem(parameterInfo(index).label());
         name->setData(Qt::UserRole, index);
         if (m_checkable) {
             name->setFlags(name->flags() | Qt::ItemIsUserCheckable);

@@ -12,6 +12,7 @@
 #include "hwtrimwidget.h"
 #include "mappingchart.h"
 #include "mappingdialog.h"
+#include "parametercatalogue.h"
 #include "tavikcomm.h"
 
 #include <QCheckBox>
@@ -19,28 +20,49 @@
 #include <QLayout>
 #include <QPushButton>
 
-#include <string>
+#include <array>
 #include <vector>
 
 namespace {
 
-using C = Conversion;
-
-// An effect panel's twelve values and the record's parameters they edit; rows are bound with
+// An effect panel's ten values and the record's parameters they edit; rows are bound with
 // the panel as root (control "" is the panel itself, the property names the panel value).
-std::vector<BindingRow> panelRows(const char *const parameters[10])
+// Count: no parameter for that value.
+using PanelParameters = std::array<ParamId, 10>;
+constexpr ParamId kNone = ParamId::Count;
+
+std::vector<BindingRow> panelRows(const PanelParameters &parameters)
 {
     static const char *const kPanelProperties[10] = {"gain_pos_x", "gain_pos_y", "gain_neg_x",
         "gain_neg_y", "saturation_pos_x", "saturation_pos_y", "saturation_neg_x",
         "saturation_neg_y", "deadband_pos_x", "deadband_pos_y"};
     std::vector<BindingRow> rows;
     for (int i = 0; i < 10; ++i)
-        if (parameters[i])
-            rows.push_back({"", parameters[i], C::Same, false, {}, kPanelProperties[i]});
+        if (parameters[size_t(i)] != kNone)
+            rows.push_back({"", parameters[size_t(i)], false, kPanelProperties[i]});
     return rows;
 }
 
-const char *const kFrictionTerms[] = {"frictionP", "frictionI", "frictionD"};
+// The ten values of a condition effect, named after the effect.
+#define TAVIK_CONDITION_PARAMETERS(e)                                                              \
+    PanelParameters                                                                                \
+    {                                                                                              \
+        ParamId::default_##e##_coef_pos_x, ParamId::default_##e##_coef_pos_y,                      \
+            ParamId::default_##e##_coef_neg_x, ParamId::default_##e##_coef_neg_y,                  \
+            ParamId::default_##e##_saturation_pos_x, ParamId::default_##e##_saturation_pos_y,      \
+            ParamId::default_##e##_saturation_neg_x, ParamId::default_##e##_saturation_neg_y,      \
+            ParamId::default_##e##_deadband_x, ParamId::default_##e##_deadband_y                   \
+    }
+
+const ParamId kFrictionTerms[] = {ParamId::frictionP, ParamId::frictionI, ParamId::frictionD};
+
+// The range of a panel's group, from the catalogue row of its first field.
+void setGroupRange(EffectSettings *panel, int group, ParamId field)
+{
+    const ParameterInfo &info = parameterInfo(field);
+    panel->setGroupMinimum(group, int(info.minimum));
+    panel->setGroupMaximum(group, int(info.maximum));
+}
 
 const char kStickyTip[]
     = "<b>Sticky</b><p>Applications will not be able to change parameters for this effect</p>"
@@ -150,7 +172,7 @@ void EffectsTab::configurePanels()
     friction->hideSaturation(true);
     friction->hideDeadband(true);
     friction->showMappingButton(false);
-    friction->setGroupMinimum(EffectSettings::GainGroup, 0);
+    setGroupRange(friction, EffectSettings::GainGroup, ParamId::default_friction_coef_pos_x);
     friction->tuneButton()->show();
     friction->setToolTip(conditionTip("Friction", "Static and dynamic friction."));
     connect(friction->tuneButton(), &QPushButton::clicked, this, &EffectsTab::openFrictionTuning);
@@ -175,10 +197,9 @@ void EffectsTab::configurePanels()
 
     EffectSettings *endstops = panel("effect_endstops");
     endstops->setGroupTitle(EffectSettings::GainGroup, QStringLiteral("Max Position"));
-    endstops->setGroupMinimum(EffectSettings::GainGroup, 409);
-    endstops->setGroupMaximum(EffectSettings::GainGroup, 4096);
+    setGroupRange(endstops, EffectSettings::GainGroup, ParamId::endstop_pos_x);
     endstops->setGroupTitle(EffectSettings::SaturationGroup, QStringLiteral("Endstop Power"));
-    endstops->setGroupMinimum(EffectSettings::SaturationGroup, 0);
+    setGroupRange(endstops, EffectSettings::SaturationGroup, ParamId::endstop_tq_pos_x);
     endstops->hideDeadband(true);
     endstops->hideFilter(true);
     endstops->showMappingButton(false);
@@ -193,15 +214,14 @@ void EffectsTab::configurePanels()
     breakout->hideSaturation(true);
     breakout->hideDeadband(true);
     breakout->showMappingButton(false);
-    breakout->setGroupMinimum(EffectSettings::GainGroup, 0);
+    setGroupRange(breakout, EffectSettings::GainGroup, ParamId::breakout_pos_x);
     clearGainTip(breakout);
     breakout->setToolTip(QStringLiteral(
         "<p><b>Breakout force</b></p>Produce input only when specified force is exceeded"));
 
     EffectSettings *scaling = panel("effect_axis_scaling");
     scaling->setGroupTitle(EffectSettings::GainGroup, QStringLiteral("Maximum travel"));
-    scaling->setGroupMinimum(EffectSettings::GainGroup, 42);
-    scaling->setGroupMaximum(EffectSettings::GainGroup, 255);
+    setGroupRange(scaling, EffectSettings::GainGroup, ParamId::scale_pos_x);
     scaling->hideFilter(true);
     scaling->hideDeadband(true);
     scaling->hideSaturation(true);
@@ -214,8 +234,7 @@ void EffectsTab::configurePanels()
         "positions.</p>"));
 
     EffectSettings *balance = panel("effect_balance_spring");
-    balance->setGroupMinimum(EffectSettings::GainGroup, -2000);
-    balance->setGroupMaximum(EffectSettings::GainGroup, 2000);
+    setGroupRange(balance, EffectSettings::GainGroup, ParamId::balance_spring_pos_x);
     balance->hideFilter(true);
     balance->hideSaturation(true);
     balance->hideDeadband(true);
@@ -258,74 +277,54 @@ void EffectsTab::configurePanels()
 
 void EffectsTab::bindPanels()
 {
-    // The condition effects name their ten values after the effect.
-    for (const char *effect : {"spring", "damper", "inertia", "friction"}) {
-        static const char *const kSuffixes[10] = {"coef_pos_x", "coef_pos_y", "coef_neg_x",
-            "coef_neg_y", "saturation_pos_x", "saturation_pos_y", "saturation_neg_x",
-            "saturation_neg_y", "deadband_x", "deadband_y"};
-        std::vector<std::string> names;
-        for (const char *suffix : kSuffixes)
-            names.push_back(std::string("default_") + effect + "_" + suffix);
-        const char *p[10];
-        for (int i = 0; i < 10; ++i)
-            p[i] = names[size_t(i)].c_str();
-        const std::string panelName = std::string("effect_") + effect;
-        m_binder->bind(panel(panelName.c_str()), panelRows(p));
-    }
-    {
-        const char *const p[10] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-            nullptr, "constant_fx", "constant_fy"};
-        m_binder->bind(panel("effect_static_force"), panelRows(p));
-    }
-    {
-        const char *const p[10] = {"endstop_pos_x", "endstop_pos_y", "endstop_neg_x",
-            "endstop_neg_y", "endstop_tq_pos_x", "endstop_tq_pos_y", "endstop_tq_neg_x",
-            "endstop_tq_neg_y", nullptr, nullptr};
-        m_binder->bind(panel("effect_endstops"), panelRows(p));
-    }
-    {
-        const char *const p[10] = {"breakout_pos_x", "breakout_pos_y", "breakout_neg_x",
-            "breakout_neg_y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-        m_binder->bind(panel("effect_breakout"), panelRows(p));
-    }
-    {
-        const char *const p[10] = {"scale_pos_x", "scale_pos_y", "scale_neg_x", "scale_neg_y",
-            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-        m_binder->bind(panel("effect_axis_scaling"), panelRows(p));
-    }
-    {
-        const char *const p[10]
-            = {"balance_spring_pos_x", "balance_spring_pos_y", "balance_spring_neg_x",
-                "balance_spring_neg_y", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-        m_binder->bind(panel("effect_balance_spring"), panelRows(p));
-    }
+    m_binder->bind(panel("effect_spring"), panelRows(TAVIK_CONDITION_PARAMETERS(spring)));
+    m_binder->bind(panel("effect_damper"), panelRows(TAVIK_CONDITION_PARAMETERS(damper)));
+    m_binder->bind(panel("effect_inertia"), panelRows(TAVIK_CONDITION_PARAMETERS(inertia)));
+    m_binder->bind(panel("effect_friction"), panelRows(TAVIK_CONDITION_PARAMETERS(friction)));
+    m_binder->bind(panel("effect_static_force"),
+        panelRows({kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, ParamId::constant_fx,
+            ParamId::constant_fy}));
+    m_binder->bind(panel("effect_endstops"),
+        panelRows({ParamId::endstop_pos_x, ParamId::endstop_pos_y, ParamId::endstop_neg_x,
+            ParamId::endstop_neg_y, ParamId::endstop_tq_pos_x, ParamId::endstop_tq_pos_y,
+            ParamId::endstop_tq_neg_x, ParamId::endstop_tq_neg_y, kNone, kNone}));
+    m_binder->bind(panel("effect_breakout"),
+        panelRows({ParamId::breakout_pos_x, ParamId::breakout_pos_y, ParamId::breakout_neg_x,
+            ParamId::breakout_neg_y, kNone, kNone, kNone, kNone, kNone, kNone}));
+    m_binder->bind(panel("effect_axis_scaling"),
+        panelRows({ParamId::scale_pos_x, ParamId::scale_pos_y, ParamId::scale_neg_x,
+            ParamId::scale_neg_y, kNone, kNone, kNone, kNone, kNone, kNone}));
+    m_binder->bind(panel("effect_balance_spring"),
+        panelRows({ParamId::balance_spring_pos_x, ParamId::balance_spring_pos_y,
+            ParamId::balance_spring_neg_x, ParamId::balance_spring_neg_y, kNone, kNone, kNone,
+            kNone, kNone, kNone}));
 
     // Enable boxes and the extra boxes.
     static const BindingRow kSpring[] = {
-        {"checkBox", "default_spring_en", C::Same, true},
-        {"cb_sticky", "override_spring_disable", C::Same, true},
-        {"cb_adaptive_recentering", "advanced_recentering", C::Same, true},
+        {"checkBox", ParamId::default_spring_en, true},
+        {"cb_sticky", ParamId::override_spring_disable, true},
+        {"cb_adaptive_recentering", ParamId::advanced_recentering, true},
     };
     static const BindingRow kDamper[] = {
-        {"checkBox", "default_damper_en", C::Same, true},
-        {"cb_sticky", "override_damper_disable", C::Same, true},
+        {"checkBox", ParamId::default_damper_en, true},
+        {"cb_sticky", ParamId::override_damper_disable, true},
     };
     static const BindingRow kInertia[] = {
-        {"checkBox", "default_inertia_en", C::Same, true},
-        {"cb_sticky", "override_inertia_disable", C::Same, true},
+        {"checkBox", ParamId::default_inertia_en, true},
+        {"cb_sticky", ParamId::override_inertia_disable, true},
     };
     static const BindingRow kFriction[] = {
-        {"checkBox", "default_friction_en", C::Same, true},
-        {"cb_sticky", "override_friction_disable", C::Same, true},
+        {"checkBox", ParamId::default_friction_en, true},
+        {"cb_sticky", ParamId::override_friction_disable, true},
     };
-    static const BindingRow kConstant[] = {{"checkBox", "const_enable", C::Same, true}};
+    static const BindingRow kConstant[] = {{"checkBox", ParamId::const_enable, true}};
     static const BindingRow kEndstops[] = {
-        {"checkBox", "endstop_enable", C::Same, true},
-        {"cb_rescale_axes", "endstop_scale_axis", C::Same, true},
+        {"checkBox", ParamId::endstop_enable, true},
+        {"cb_rescale_axes", ParamId::endstop_scale_axis, true},
     };
-    static const BindingRow kBreakout[] = {{"checkBox", "breakout_enable", C::Same, true}};
-    static const BindingRow kScaling[] = {{"checkBox", "axis_scale_enable", C::Same, true}};
-    static const BindingRow kBalance[] = {{"checkBox", "balance_spring_enabled", C::Same, true}};
+    static const BindingRow kBreakout[] = {{"checkBox", ParamId::breakout_enable, true}};
+    static const BindingRow kScaling[] = {{"checkBox", ParamId::axis_scale_enable, true}};
+    static const BindingRow kBalance[] = {{"checkBox", ParamId::balance_spring_enabled, true}};
     m_binder->bind(panel("effect_spring"), kSpring);
     m_binder->bind(panel("effect_damper"), kDamper);
     m_binder->bind(panel("effect_inertia"), kInertia);
@@ -338,55 +337,53 @@ void EffectsTab::bindPanels()
 
     // The trim panel and the hi-res panel.
     static const BindingRow kTrim[] = {
-        {"cb_trim_enabled", "hw_trim_enabled", C::Same, true},
-        {"cb_override_trim", "hw_trim_override", C::Same, true},
-        {"l_trim_down", "trim_btn_dn", C::Same, true, {}, "value"},
-        {"line_trim_up", "trim_btn_up", C::Same, true, {}, "value"},
-        {"l_trim_left", "trim_btn_left", C::Same, true, {}, "value"},
-        {"l_trim_right", "trim_btn_right", C::Same, true, {}, "value"},
-        {"line_trim_reset", "trim_btn_reset", C::Same, true, {}, "value"},
-        {"line_trim_release", "trim_btn_release", C::Same, true, {}, "value"},
-        {"sb_trim_rate", "trim_rate", C::Same, true, {0, 255}},
+        {"cb_trim_enabled", ParamId::hw_trim_enabled, true},
+        {"cb_override_trim", ParamId::hw_trim_override, true},
+        {"l_trim_down", ParamId::trim_btn_dn, true, "value"},
+        {"line_trim_up", ParamId::trim_btn_up, true, "value"},
+        {"l_trim_left", ParamId::trim_btn_left, true, "value"},
+        {"l_trim_right", ParamId::trim_btn_right, true, "value"},
+        {"line_trim_reset", ParamId::trim_btn_reset, true, "value"},
+        {"line_trim_release", ParamId::trim_btn_release, true, "value"},
+        {"sb_trim_rate", ParamId::trim_rate, true},
     };
     static const BindingRow kHires[] = {
-        {"cb_enabled", "hires_mode_enable", C::Same, true},
-        {"button_bind", "hires_mode_btn", C::Same, true, {}, "value"},
-        {"spin_scale_factor", "hires_mode_scale", C::Fraction, true, {0, 1.0, 0.05, 2}},
+        {"cb_enabled", ParamId::hires_mode_enable, true},
+        {"button_bind", ParamId::hires_mode_btn, true, "value"},
+        {"spin_scale_factor", ParamId::hires_mode_scale, true},
     };
     m_binder->bind(m_trim, kTrim);
     m_binder->bind(m_hires, kHires);
 
-    bindGainMap(
-        panel("effect_spring"), "spring_mapping", "spring_mapping_y", "separate_spring_mapping");
-    bindGainMap(
-        panel("effect_damper"), "damper_mapping", "damper_mapping_y", "separate_damper_mapping");
-    bindGainMap(panel("effect_inertia"), "inertia_mapping", "inertia_mapping_y",
-        "separate_inertia_mapping");
+    bindGainMap(panel("effect_spring"), ParamId::spring_mapping, ParamId::spring_mapping_y,
+        ParamId::separate_spring_mapping);
+    bindGainMap(panel("effect_damper"), ParamId::damper_mapping, ParamId::damper_mapping_y,
+        ParamId::separate_damper_mapping);
+    bindGainMap(panel("effect_inertia"), ParamId::inertia_mapping, ParamId::inertia_mapping_y,
+        ParamId::separate_inertia_mapping);
 
     // The friction terms are edited in their own dialog; the button that opens it shows them.
-    for (const char *term : kFrictionTerms)
+    for (ParamId term : kFrictionTerms)
         m_binder->addStandIn(panel("effect_friction")->tuneButton(), term);
 }
 
 void EffectsTab::bindGainMap(
-    EffectSettings *panel, const char *curveX, const char *curveY, const char *separate)
+    EffectSettings *panel, ParamId curveX, ParamId curveY, ParamId separate)
 {
     MappingDialog *dialog = panel->mappingDialog();
-    const BindingRow rows[] = {{"check_sep_axis", separate, C::Same, true}};
+    const BindingRow rows[] = {{"check_sep_axis", separate, true}};
     m_binder->bind(dialog, rows);
     // The dialog is a window of its own: the panel's button stands for what it edits.
-    if (auto *button = panel->findChild<QPushButton *>(QStringLiteral("button_mapping"))) {
-        for (const char *parameter : {curveX, curveY, separate})
+    if (QPushButton *button = panel->mappingButton()) {
+        for (ParamId parameter : {curveX, curveY, separate})
             m_binder->addStandIn(button, parameter);
     }
 
     QCheckBox *separateBox = dialog->separateAxisBox();
     MappingChart *chartX = dialog->chartX();
     MappingChart *chartY = dialog->chartY();
-    const ConfigParameter *x = findConfigParameter(curveX);
-    const ConfigParameter *y = findConfigParameter(curveY);
-    if (!x || !y)
-        return;
+    const ConfigParameter *x = &configParameter(curveX);
+    const ConfigParameter *y = &configParameter(curveY);
 
     // A chart's new curve goes to its own axis and, while the axes are not separate, to the
     // other one as well (after its own).

@@ -4,6 +4,8 @@
 // the friction tuning dialog, Axis Scaling against Rescale axes, and the trim and hi-res panels,
 // in a flow layout inside the tab's scroll area.
 
+#include "paramid.h"
+
 #include <QList>
 #include <QObject>
 
@@ -38,8 +40,7 @@ private:
     void configurePanels();
     void bindPanels();
     // Curves of the X and Y axes and the flag that keeps them apart, by parameter name.
-    void bindGainMap(
-        EffectSettings *panel, const char *curveX, const char *curveY, const char *separate);
+    void bindGainMap(EffectSettings *panel, ParamId curveX, ParamId curveY, ParamId separate);
     void openFrictionTuning();
 
     QWidget *m_contents;

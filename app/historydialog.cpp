@@ -2,6 +2,7 @@
 
 #include "deviceconfig.h"
 #include "differencetable.h"
+#include "parametercatalogue.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -167,6 +168,14 @@ bool HistoryDialog::restoreSelected()
     if (row < 0 || row >= m_entries.size())
         return false;
     const BackupStore::Entry entry = m_entries.at(row);
+    // A value the window's control cannot hold would go to the motors unseen: such a backup
+    // is not restored, and the record stays as it is.
+    const QString problems = describeRangeProblems(entry.snapshot.rangeProblems());
+    if (!problems.isEmpty()) {
+        m_problems->setText(QStringLiteral("Cannot restore this backup: %1").arg(problems));
+        m_problems->show();
+        return false;
+    }
     {
         // One edit of the user's (one undo step), not a file's values.
         const BaseConfig::OriginScope scope(*m_config, BaseConfig::ChangeOrigin::User);

@@ -4,6 +4,7 @@
 #include "configbinder.h"
 #include "configparameters.h"
 #include "deviceconfig.h"
+#include "parametercatalogue.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -330,8 +331,7 @@ void ModifiedMarkers::showMenu(QObject *watched, QWidget *control, const QPoint 
         for (int index : modified) {
             const QString text = modified.size() == 1
                 ? revertText
-                : QStringLiteral("Revert %1 to the base's value")
-                      .arg(QString::fromLatin1(configParameter(index).name));
+                : QStringLiteral("Revert %1 to the base's value").arg(parameterInfo(index).label());
             QAction *a = menu.addAction(text, this, [this, index] { revert(index); });
             a->setToolTip(m_state->active().displayValue(index));
         }

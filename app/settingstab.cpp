@@ -32,8 +32,6 @@
 
 namespace {
 
-using C = Conversion;
-
 // Gains: slider, percent label, row caption (and its object name where the form names it).
 struct GainRow
 {
@@ -54,64 +52,58 @@ const GainRow kGainRows[] = {
     {"Constant", "label_33", "slider_constant", "label_constant"},
 };
 
-constexpr ControlRange kGainRange {0, 100};
-constexpr ControlRange kFilterRange {0, 25.0, 0.1, 1, " Hz"};
-
 const BindingRow kSettingsRows[] = {
-    {"slider_master_gain", "master_gain", C::Same, false, kGainRange},
-    {"slider_audio", "audio_gain", C::Same, false, kGainRange},
-    {"slider_effects", "effects_gain", C::Same, false, kGainRange},
-    {"slider_spring", "global_spring_gain", C::Same, false, kGainRange},
-    {"slider_damper", "global_damper_gain", C::Same, false, kGainRange},
-    {"slider_inertia", "global_inertia_gain", C::Same, false, kGainRange},
-    {"slider_friction", "global_friction_gain", C::Same, false, kGainRange},
-    {"slider_constant", "global_constantf_gain", C::Same, true, kGainRange},
+    {"slider_master_gain", ParamId::master_gain, false},
+    {"slider_audio", ParamId::audio_gain, false},
+    {"slider_effects", ParamId::effects_gain, false},
+    {"slider_spring", ParamId::global_spring_gain, false},
+    {"slider_damper", ParamId::global_damper_gain, false},
+    {"slider_inertia", ParamId::global_inertia_gain, false},
+    {"slider_friction", ParamId::global_friction_gain, false},
+    {"slider_constant", ParamId::global_constantf_gain, true},
 
-    {"cb_pot1", "pot_1_func", C::Id, false},
-    {"cb_pot2", "pot_2_func", C::Id, false},
-    {"cb_grip", "grip_type", C::Id, false},
-    {"cb_hats_4w_1", "hats_fourway_1", C::Same, true},
-    {"cb_hats_4w_2", "hats_fourway_2", C::Same, true},
-    {"cb_hats_4w_3", "hats_fourway_3", C::Same, true},
-    {"cb_hats_4w_4", "hats_fourway_4", C::Same, true},
-    {"cb_hats_btn_1", "hats_as_buttons_1", C::Same, true},
-    {"cb_hats_btn_2", "hats_as_buttons_2", C::Same, true},
-    {"cb_hats_btn_3", "hats_as_buttons_3", C::Same, true},
-    {"cb_hats_btn_4", "hats_as_buttons_4", C::Same, true},
+    {"cb_pot1", ParamId::pot_1_func, false},
+    {"cb_pot2", ParamId::pot_2_func, false},
+    {"cb_grip", ParamId::grip_type, false},
+    {"cb_hats_4w_1", ParamId::hats_fourway_1, true},
+    {"cb_hats_4w_2", ParamId::hats_fourway_2, true},
+    {"cb_hats_4w_3", ParamId::hats_fourway_3, true},
+    {"cb_hats_4w_4", ParamId::hats_fourway_4, true},
+    {"cb_hats_btn_1", ParamId::hats_as_buttons_1, true},
+    {"cb_hats_btn_2", ParamId::hats_as_buttons_2, true},
+    {"cb_hats_btn_3", ParamId::hats_as_buttons_3, true},
+    {"cb_hats_btn_4", ParamId::hats_as_buttons_4, true},
 
-    {"spin_max_current", "max_drive_current", C::Same, true, {0, 30, 0, -1, " A"}},
-    {"spin_max_psu_current", "max_psu_current", C::Tenths, true, {0, 25.0, 0.1, 1, " A"}},
-    {"b_link_damping", "separate_xy_damping_comp", C::Not, true},
-    {"spin_neutral_damping_comp", "neutral_damping_comp", C::Percent, false,
-        {0, 25, 0, -1, " %", "X:"}},
-    {"spin_neutral_damping_comp_y", "neutral_damping_comp_y", C::Percent, false,
-        {0, 25, 0, -1, " %", "Y:"}},
-    {"spin_spring_damper_gain", "spring_prop_damper_gain", C::Percent, false,
-        {0, 200, 0, -1, " %"}},
-    {"spin_periodic_lpf", "periodic_lpf_hz", C::Same, true, {0, 255, 0, -1, " Hz"}},
-    {"spin_const_lpf", "constant_lpf_hz", C::Tenths, true, {0, 25.0, 1.0, 1, " Hz"}},
-    {"spin_spring_lpf", "spring_lpf_hz", C::Tenths, true, kFilterRange},
-    {"spin_damper_lpf", "damper_lpf_hz", C::Tenths, true, kFilterRange},
-    {"spin_inertia_lpf", "inertia_lpf_hz", C::Tenths, true, kFilterRange},
-    {"spin_frict_lpf", "friction_lpf_hz", C::Tenths, true, kFilterRange},
-    {"spin_accel_pi_gain", "acc_tracker_gain", C::Same, true, {0, 255}},
-    {"cb_buzzer", "buzzer_enable", C::Same, true},
-    {"cb_usb_suspend", "usb_suspend_dis", C::Not, true},
-    {"ln_device_name", "device_name", C::Text, false},
-    {"spin_pid", "usb_pid", C::Same, true, {0x2050, 0x2055}},
-    {"ln_config_name", "config_name", C::Text, false},
+    {"spin_max_current", ParamId::max_drive_current, true},
+    {"spin_max_psu_current", ParamId::max_psu_current, true},
+    {"b_link_damping", ParamId::separate_xy_damping_comp, true},
+    {"spin_neutral_damping_comp", ParamId::neutral_damping_comp, false},
+    {"spin_neutral_damping_comp_y", ParamId::neutral_damping_comp_y, false},
+    {"spin_spring_damper_gain", ParamId::spring_prop_damper_gain, false},
+    {"spin_periodic_lpf", ParamId::periodic_lpf_hz, true},
+    {"spin_const_lpf", ParamId::constant_lpf_hz, true},
+    {"spin_spring_lpf", ParamId::spring_lpf_hz, true},
+    {"spin_damper_lpf", ParamId::damper_lpf_hz, true},
+    {"spin_inertia_lpf", ParamId::inertia_lpf_hz, true},
+    {"spin_frict_lpf", ParamId::friction_lpf_hz, true},
+    {"spin_accel_pi_gain", ParamId::acc_tracker_gain, true},
+    {"cb_buzzer", ParamId::buzzer_enable, true},
+    {"cb_usb_suspend", ParamId::usb_suspend_dis, true},
+    {"ln_device_name", ParamId::device_name, false},
+    {"spin_pid", ParamId::usb_pid, true},
+    {"ln_config_name", ParamId::config_name, false},
 
-    {"spin_x_min", "x_angle_min", C::Same, false, {-32768, 32767}},
-    {"spin_x_max", "x_angle_max", C::Same, false, {-32768, 32767}},
-    {"spin_y_min", "y_angle_min", C::Same, false, {-32768, 32767}},
-    {"spin_y_max", "y_angle_max", C::Same, false, {-32768, 32767}},
-    {"spin_x_comp", "axis_force_comp_x", C::Same, true, {0, 255}},
-    {"spin_y_comp", "axis_force_comp_y", C::Same, true, {0, 255}},
-    {"check_x_invert", "x_input_invert", C::State, false},
-    {"check_y_invert", "y_input_invert", C::State, false},
-    {"check_disable_x", "x_disable", C::Same, true},
-    {"check_disable_y", "y_disable", C::Same, true},
-    {"cb_swap_axes", "swap_xy", C::Same, true},
+    {"spin_x_min", ParamId::x_angle_min, false},
+    {"spin_x_max", ParamId::x_angle_max, false},
+    {"spin_y_min", ParamId::y_angle_min, false},
+    {"spin_y_max", ParamId::y_angle_max, false},
+    {"spin_x_comp", ParamId::axis_force_comp_x, true},
+    {"spin_y_comp", ParamId::axis_force_comp_y, true},
+    {"check_x_invert", ParamId::x_input_invert, false},
+    {"check_y_invert", ParamId::y_input_invert, false},
+    {"check_disable_x", ParamId::x_disable, true},
+    {"check_disable_y", ParamId::y_disable, true},
+    {"cb_swap_axes", ParamId::swap_xy, true},
 };
 
 const char kFlexCompTip[]
@@ -475,32 +467,32 @@ struct GripAxis
     const char *title;
     const char *name;
     void (DataPacket::*raw)(uint16_t);
-    const char *min;
-    const char *max;
+    ParamId min;
+    ParamId max;
     bool centerButton;
 };
 
 // The calibration rows each grip shows below the grip type. The T-50CM2 brake and the WarBrd
 // twist edit the same two fields, as the base reads them for both grips.
 const GripAxis kGripAxes[] = {
-    {6, "Twist Axis", "cal_alpha_twist", &DataPacket::aux_axis_4Changed, "alpha_twist_axis_cal_min",
-        "alpha_twist_axis_cal_max", true},
-    {6, "Brake Axis", "cal_alpha_brake", &DataPacket::aux_axis_1Changed, "alpha_brake_axis_cal_min",
-        "alpha_brake_axis_cal_max", false},
+    {6, "Twist Axis", "cal_alpha_twist", &DataPacket::aux_axis_4Changed,
+        ParamId::alpha_twist_axis_cal_min, ParamId::alpha_twist_axis_cal_max, true},
+    {6, "Brake Axis", "cal_alpha_brake", &DataPacket::aux_axis_1Changed,
+        ParamId::alpha_brake_axis_cal_min, ParamId::alpha_brake_axis_cal_max, false},
     {6, "Thumb X", "cal_alpha_thumb_x", &DataPacket::aux_axis_2Changed,
-        "alpha_thumb_x_axis_cal_min", "alpha_thumb_x_axis_cal_max", true},
+        ParamId::alpha_thumb_x_axis_cal_min, ParamId::alpha_thumb_x_axis_cal_max, true},
     {6, "Thumb Y", "cal_alpha_thumb_y", &DataPacket::aux_axis_3Changed,
-        "alpha_thumb_y_axis_cal_min", "alpha_thumb_y_axis_cal_max", true},
-    {1, "Brake Axis", "cal_t50_brake", &DataPacket::aux_axis_1Changed, "t50_axis_cal_min",
-        "t50_axis_cal_max", false},
-    {5, "Twist Axis", "cal_warbrd_twist", &DataPacket::aux_axis_1Changed, "t50_axis_cal_min",
-        "t50_axis_cal_max", true},
-    {7, "Twist Axis", "cal_vfx_twist", &DataPacket::aux_axis_4Changed, "vfx_twist_axis_cal_min",
-        "vfx_twist_axis_cal_max", true},
-    {7, "Thumb Axis", "cal_vfx_thumb", &DataPacket::aux_axis_2Changed, "vfx_thumb_axis_cal_min",
-        "vfx_thumb_axis_cal_max", true},
-    {7, "Brake Axis", "cal_vfx_brake", &DataPacket::aux_axis_1Changed, "vfx_brake_axis_cal_min",
-        "vfx_brake_axis_cal_max", false},
+        ParamId::alpha_thumb_y_axis_cal_min, ParamId::alpha_thumb_y_axis_cal_max, true},
+    {1, "Brake Axis", "cal_t50_brake", &DataPacket::aux_axis_1Changed, ParamId::t50_axis_cal_min,
+        ParamId::t50_axis_cal_max, false},
+    {5, "Twist Axis", "cal_warbrd_twist", &DataPacket::aux_axis_1Changed, ParamId::t50_axis_cal_min,
+        ParamId::t50_axis_cal_max, true},
+    {7, "Twist Axis", "cal_vfx_twist", &DataPacket::aux_axis_4Changed,
+        ParamId::vfx_twist_axis_cal_min, ParamId::vfx_twist_axis_cal_max, true},
+    {7, "Thumb Axis", "cal_vfx_thumb", &DataPacket::aux_axis_2Changed,
+        ParamId::vfx_thumb_axis_cal_min, ParamId::vfx_thumb_axis_cal_max, true},
+    {7, "Brake Axis", "cal_vfx_brake", &DataPacket::aux_axis_1Changed,
+        ParamId::vfx_brake_axis_cal_min, ParamId::vfx_brake_axis_cal_max, false},
 };
 
 constexpr int kAlphaGrip = 6;
@@ -510,22 +502,25 @@ struct PotCalibration
     const char *name;
     const char *title;
     void (DataPacket::*raw)(uint16_t);
-    const char *min;
-    const char *max;
+    ParamId min;
+    ParamId max;
 };
 
 const PotCalibration kPotCalibrations[] = {
-    {"pot_1_cal", "Pot#1 Axis", &DataPacket::pot_1Changed, "pot_1_cal_min", "pot_1_cal_max"},
-    {"pot_2_cal", "Pot#2 Axis", &DataPacket::pot_2Changed, "pot_2_cal_min", "pot_2_cal_max"},
+    {"pot_1_cal", "Pot#1 Axis", &DataPacket::pot_1Changed, ParamId::pot_1_cal_min,
+        ParamId::pot_1_cal_max},
+    {"pot_2_cal", "Pot#2 Axis", &DataPacket::pot_2Changed, ParamId::pot_2_cal_min,
+        ParamId::pot_2_cal_max},
 };
 
 } // namespace
 
-void SettingsTab::bindCalibration(AxisCalibrationWidget *widget, const char *min, const char *max)
+void SettingsTab::bindCalibration(AxisCalibrationWidget *widget, ParamId min, ParamId max)
 {
+    // The widget limits its two boxes itself.
     const BindingRow rows[] = {
-        {"brake_min", min, C::Same, true},
-        {"brake_max", max, C::Same, true},
+        {"brake_min", min, true, nullptr, true},
+        {"brake_max", max, true, nullptr, true},
     };
     m_binder->bind(widget, rows);
 }
@@ -580,8 +575,8 @@ void SettingsTab::buildCalibration()
     m_extraWidgets->addWidget(frame);
     m_gripWidgets.append({kAlphaGrip, frame});
     const BindingRow rows[] = {
-        {"line_scroll_reset", "alpha_scroll_axis_reset_button", C::Same, true, {}, "value"},
-        {"spin_scroll_rate", "alpha_scroll_axis_gain", C::Same, true, {1, 64}},
+        {"line_scroll_reset", ParamId::alpha_scroll_axis_reset_button, true, "value"},
+        {"spin_scroll_rate", ParamId::alpha_scroll_axis_gain, true},
     };
     m_binder->bind(frame, rows);
 }

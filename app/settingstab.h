@@ -4,6 +4,8 @@
 // (pot calibration visibility, grip-dependent calibration, damping compensation layout, axis
 // centre and range, axis disabling, grip selection sending the configuration).
 
+#include "paramid.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -45,7 +47,7 @@ private:
     void buildExpert(QGridLayout *grid);
     void buildAxes(QGridLayout *grid);
     void buildCalibration();
-    void bindCalibration(AxisCalibrationWidget *widget, const char *min, const char *max);
+    void bindCalibration(AxisCalibrationWidget *widget, ParamId min, ParamId max);
     void bindRows();
     void connectRules();
 

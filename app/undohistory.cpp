@@ -1,5 +1,7 @@
 #include "undohistory.h"
 
+#include "parametercatalogue.h"
+
 #include "configparameters.h"
 #include "deviceconfig.h"
 
@@ -66,7 +68,7 @@ private:
     void nameAfterChanges()
     {
         if (m_changes.size() == 1)
-            setText(QString::fromLatin1(configParameter(m_changes.first().index).name));
+            setText(parameterInfo(m_changes.first().index).label());
         else
             setText(QStringLiteral("%1 values").arg(m_changes.size()));
     }

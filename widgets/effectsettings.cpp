@@ -273,6 +273,11 @@ QCheckBox *EffectSettings::enableBox() const
     return ui->checkBox;
 }
 
+QPushButton *EffectSettings::mappingButton() const
+{
+    return ui->button_mapping;
+}
+
 QPushButton *EffectSettings::tuneButton() const
 {
     return ui->b_tune;

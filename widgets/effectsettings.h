@@ -83,6 +83,8 @@ public:
 
     QCheckBox *enableBox() const;
     QPushButton *tuneButton() const;
+    // The button that opens the gain map dialog.
+    QPushButton *mappingButton() const;
     QDoubleSpinBox *filterBox() const;
     QLayout *extraLayout() const;
     QLayout *buttonsLayout() const;

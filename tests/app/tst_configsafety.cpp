@@ -398,7 +398,7 @@ void TestConfigSafety::compareTakesTickedValues()
             QStringLiteral("config_name")}));
     QCOMPARE(
         table->item(0, 2)->text(), other.swap_xy() ? QStringLiteral("on") : QStringLiteral("off"));
-    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("%1 %").arg(other.master_gain()));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("%1%").arg(other.master_gain()));
     QCOMPARE(table->item(2, 2)->text(), QStringLiteral("\"Other\""));
 
     auto *take = dialog.findChild<QPushButton *>(QStringLiteral("b_take_ticked"));

@@ -3,13 +3,17 @@
 // against the simulated base served over a pty in this process.
 
 #include "axiscalibrationwidget.h"
+#include "backupstore.h"
 #include "basestate.h"
+#include "comparedialog.h"
 #include "configbinder.h"
 #include "configimage.h"
 #include "configparameters.h"
+#include "configsnapshot.h"
 #include "configuratorresources.h"
 #include "datapacket.h"
 #include "deviceconfig.h"
+#include "differencetable.h"
 #include "effectlistmodel.h"
 #include "effectsettings.h"
 #include "effectstab.h"
@@ -21,6 +25,7 @@
 #include "mappingchart.h"
 #include "mappingdialog.h"
 #include "modalanswerer.h"
+#include "parametercatalogue.h"
 #include "settingslists.h"
 #include "settingstab.h"
 #include "simulatedbase.h"
@@ -33,10 +38,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -124,20 +131,89 @@ qint64 nonDefaultValue(const ConfigBinder::BoundRow &row, qint64 current, int sa
         return current ? 0 : 1;
     if (qobject_cast<QSlider *>(row.control))
         return current == 37 ? 38 : 37;
-    if (name == "usb_pid")
-        return current == 0x2053 ? 0x2054 : 0x2053;
-    if (name.startsWith("scale_"))
-        return current == 100 + salt % 50 ? 99 : 100 + salt % 50;
-    if (name.startsWith("endstop_pos") || name.startsWith("endstop_neg"))
-        return current == 1000 + salt ? 1001 + salt : 1000 + salt;
-    if (name.startsWith("balance_spring"))
-        return current == -500 - salt ? -501 - salt : -500 - salt;
-    if (name.startsWith("spin_") || qobject_cast<QSpinBox *>(row.control)) {
-        const auto *spin = qobject_cast<QSpinBox *>(row.control);
-        const qint64 v = spin ? spin->minimum() + 1 + salt % 20 : 11;
-        return v == current ? v + 1 : v;
+    // Any other value inside the parameter's range, varied by the row.
+    const ParameterInfo &info = parameterInfo(row.id);
+    const qint64 span = std::min<qint64>(info.maximum - info.minimum - 1, 50);
+    const qint64 v = info.minimum + 1 + salt % span;
+    return v == current ? v + 1 : v;
+}
+
+// The text a bound control shows for its value, without its prefix: a slider's percent label,
+// "on"/"off" for a check box, the current row of a combo box, "none" for an empty button field.
+QString shownText(QWidget *window, const ConfigBinder::BoundRow &row)
+{
+    QObject *control = row.control;
+    if (!row.controlProperty.isEmpty()) {
+        if (auto *field
+            = control->findChild<QAbstractSpinBox *>(QLatin1String(row.controlProperty)))
+            control = field;
     }
-    return current == 1000 + salt * 3 ? 999 + salt * 3 : 1000 + salt * 3;
+    if (auto *spin = qobject_cast<QSpinBox *>(control))
+        return spin->text().mid(spin->prefix().size());
+    if (auto *spin = qobject_cast<QDoubleSpinBox *>(control))
+        return spin->text().mid(spin->prefix().size());
+    if (auto *slider = qobject_cast<QSlider *>(control)) {
+        auto *label = window->findChild<QLabel *>(
+            QStringLiteral("label_") + slider->objectName().mid(int(qstrlen("slider_"))));
+        return label ? label->text() : QStringLiteral("(no label)");
+    }
+    if (auto *box = qobject_cast<QAbstractButton *>(control))
+        return box->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+    if (auto *combo = qobject_cast<QComboBox *>(control))
+        return combo->currentText();
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit->text().isEmpty() ? QStringLiteral("none") : edit->text();
+    return QStringLiteral("(no text)");
+}
+
+// The widget a row marks: a panel's field, or the control itself.
+QWidget *markedWidget(const ConfigBinder::BoundRow &row)
+{
+    if (!row.controlProperty.isEmpty()) {
+        if (auto *field = row.control->findChild<QWidget *>(QLatin1String(row.controlProperty)))
+            return field;
+    }
+    return qobject_cast<QWidget *>(row.control);
+}
+
+// Stored values to show in a row's control: the ends and middle of its range, one step
+// outside each end where the parameter's type holds it, every choice and an unlisted one.
+QList<qint64> sampleValues(const ConfigParameter &p, const ParameterInfo &info)
+{
+    if (info.isCheckBox())
+        return {0, 1};
+    QList<qint64> values;
+    if (info.choices != ParamChoices::None) {
+        for (const ParamChoice &c : paramChoiceList(info.choices))
+            values << c.second;
+        values << 99;
+        return values;
+    }
+    qint64 typeMin = 0, typeMax = 0;
+    switch (p.kind) {
+    case ConfigKind::U8:
+        typeMax = 255;
+        break;
+    case ConfigKind::I8:
+        typeMin = -128;
+        typeMax = 127;
+        break;
+    case ConfigKind::I16:
+        typeMin = -32768;
+        typeMax = 32767;
+        break;
+    case ConfigKind::U16:
+        typeMax = 65535;
+        break;
+    default:
+        return values;
+    }
+    values << info.minimum << info.maximum << (info.minimum + info.maximum) / 2;
+    if (info.minimum > typeMin)
+        values << info.minimum - 1 << typeMin;
+    if (info.maximum < typeMax)
+        values << info.maximum + 1 << typeMax;
+    return values;
 }
 
 } // namespace
@@ -177,6 +253,9 @@ private Q_SLOTS:
     void gameControllerButton();
 
     void receivedConfigurationFillsEveryControl();
+    void controlTextIsCatalogueText();
+    void baseValueOutsideRangeShownAndMarked();
+    void outOfRangeImportRefused();
     void gripSelectionSendsOnlyWhenPicked();
     void sendsFromAnywhereLeaveNothingUnsent();
     void loadSettingsLeavesChangesToAsk();
@@ -424,7 +503,7 @@ void TestTabs::everyUint16FlagThroughItsControl()
     for (const ConfigParameter &p : configParameters()) {
         if (p.kind != ConfigKind::Flag16)
             continue;
-        auto *button = qobject_cast<QAbstractButton *>(rig.binder()->controlOf(p.name));
+        auto *button = qobject_cast<QAbstractButton *>(rig.binder()->controlOf(p.id));
         if (!button) {
             unbound << QString::fromLatin1(p.name);
             continue;
@@ -995,6 +1074,119 @@ void TestTabs::loadSettingsLeavesChangesToAsk()
     answerer->expectMessageBox(QMessageBox::Discard);
     QVERIFY(rig.window->close());
     QCOMPARE(answerer->answered().size(), 1);
+}
+
+void TestTabs::controlTextIsCatalogueText()
+{
+    Rig rig;
+    const QList<ConfigBinder::BoundRow> rows = rig.binder()->rows();
+    int checked = 0;
+    for (const ConfigBinder::BoundRow &row : rows) {
+        if (row.conversion == Conversion::Text)
+            continue;
+        const ConfigParameter &p = configParameter(row.id);
+        const ParameterInfo &info = parameterInfo(row.id);
+        for (qint64 raw : sampleValues(p, info)) {
+            const QByteArray what = row.parameter + " = " + QByteArray::number(raw);
+            QVERIFY2(p.write(rig.config, QVariant(raw)), what.constData());
+            QCoreApplication::processEvents();
+            // The control shows the catalogue's text, which Compare and History show too.
+            const QString text = info.displayText(raw);
+            const QString shown = shownText(rig.window.get(), row);
+            if (shown != text)
+                qWarning("%s in %s", what.constData(), qPrintable(row.control->objectName()));
+            QCOMPARE(shown, text);
+            QCOMPARE(ConfigSnapshot::fromConfig(rig.config).displayValue(p.index), text);
+            // Showing never changes the value.
+            QCOMPARE(p.read(rig.config).toLongLong(), raw);
+            // A value outside the range is marked, and says so.
+            QWidget *marked = markedWidget(row);
+            QVERIFY2(marked, what.constData());
+            QCOMPARE(marked->property("outOfRange").toBool(), !info.isValid(raw));
+            if (!info.isValid(raw)) {
+                QVERIFY2(marked->toolTip().contains(info.label()), what.constData());
+                QVERIFY2(marked->toolTip().contains(text), what.constData());
+            }
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 300);
+}
+
+void TestTabs::baseValueOutsideRangeShownAndMarked()
+{
+    constexpr uint8_t kApplyConfigType = 2;
+    Rig rig;
+    QByteArray image = rig.sim.model().activeImage();
+    QVERIFY(ImageFields::write(image, "master_gain", 250));
+    QVERIFY(ImageFields::write(image, "endstop_neg_x", 100));
+    QVERIFY(rig.sim.model().applyImage(image));
+    QVERIFY(rig.connect());
+    QVERIFY(rig.waitForConfig());
+
+    auto *slider = rig.find<QSlider>("slider_master_gain");
+    QCOMPARE(slider->value(), 250);
+    QCOMPARE(rig.find<QLabel>("label_master_gain")->text(), QStringLiteral("250%"));
+    QVERIFY(slider->property("outOfRange").toBool());
+    QVERIFY2(slider->toolTip().contains(QStringLiteral("Master Gain: 250% is outside 0..100%")),
+        qPrintable(slider->toolTip()));
+    auto *endstop = rig.panel("effect_endstops")->findChild<SpinBoxSlider *>("gain_neg_x");
+    QVERIFY(endstop);
+    QCOMPARE(endstop->text(), QStringLiteral("2.4%"));
+    QVERIFY(endstop->property("outOfRange").toBool());
+    // Shown as it is: the record keeps the base's values and nothing goes back to the base.
+    QCOMPARE(int(rig.config.master_gain()), 250);
+    QCOMPARE(int(rig.config.endstop_neg_x()), 100);
+    QTest::qWait(200);
+    QCOMPARE(rig.received(kApplyConfigType), 0);
+
+    // The user's edit takes the value back into the range and clears the mark.
+    slider->setValue(80);
+    QCOMPARE(int(rig.config.master_gain()), 80);
+    QVERIFY(!slider->property("outOfRange").toBool());
+    QCOMPARE(slider->maximum(), 100);
+}
+
+void TestTabs::outOfRangeImportRefused()
+{
+    Rig rig;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("loud.tavconf"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"config": {"master_gain": 250, "audio_gain": 40}})");
+    }
+    rig.config.set_master_gain(60);
+    rig.config.set_audio_gain(10);
+    const ConfigSnapshot before = ConfigSnapshot::fromConfig(rig.config);
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("Master Gain 250 is outside 0\\.\\.100%")));
+    answerer->expect([file](QDialog *dialog) {
+        auto *fd = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(fd);
+        if (QWidget *focus = fd->focusWidget())
+            focus->clearFocus();
+        fd->selectFile(file);
+        static_cast<QDialog *>(fd)->accept();
+    });
+    rig.find<QPushButton>("b_import")->click();
+    QCOMPARE(answerer->pending(), 0);
+    // Refused as a whole: not even the valid audio gain was taken.
+    QVERIFY(ConfigSnapshot::fromConfig(rig.config) == before);
+    QCOMPARE(rig.find<QSlider>("slider_master_gain")->value(), 60);
+
+    // Compare lists the file's values but takes none of them.
+    BackupStore store(dir.filePath(QStringLiteral("backups")));
+    CompareDialog compare(&store, QString(), &rig.config);
+    QVERIFY(compare.compareWithFile(file));
+    QCOMPARE(compare.table()->rowCount(), 2);
+    for (int row = 0; row < compare.table()->rowCount(); ++row)
+        compare.table()->item(row, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(compare.takeTicked(), 0);
+    QVERIFY(compare.error().contains(QStringLiteral("Master Gain 250 is outside 0..100%")));
+    QVERIFY(ConfigSnapshot::fromConfig(rig.config) == before);
 }
 
 QTEST_MAIN(TestTabs)

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void windowRoadWithoutDisplayEndsAtOnce();
     void unreachableDisplay();
     void appliesFile();
+    void refusesValuesOutsideTheirRange();
     void revert();
     void configLeavesABackup();
     void dumpAndDiff();
@@ -276,6 +277,24 @@ void TestHeadlessProgram::appliesFile()
     QVERIFY2(o.status == 0, o.err.constData());
     QCOMPARE(m_bus->activeImage(base), expected);
     QCOMPARE(m_bus->vendorRequests(base).size(), 2);
+}
+
+void TestHeadlessProgram::refusesValuesOutsideTheirRange()
+{
+    const int base = m_bus->addBase(0x2010, QStringLiteral("TVK-0042"));
+    QVERIFY(base >= 0);
+    const QByteArray before = m_bus->activeImage(base);
+
+    // A gain the window's slider cannot show: the whole file is refused, valid values too.
+    const Outcome o = runProgram({"-serial", "TVK-0042", "-config",
+        writeFile(R"({"config": {"audio_gain": 20, "master_gain": 250}})")});
+    QVERIFY2(o.finished, "the program did not end by itself");
+    QCOMPARE(o.status, 1);
+    QVERIFY2(o.err.contains("Master Gain 250 is outside 0..100%"), o.err.constData());
+    QCOMPARE(m_bus->activeImage(base), before);
+    // The base was read, never written.
+    const auto requests = m_bus->vendorRequests(base);
+    QCOMPARE(requests.size(), 1);
 }
 
 void TestHeadlessProgram::revert()
