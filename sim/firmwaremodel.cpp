@@ -413,8 +413,9 @@ double FirmwareModel::axisForce(int a) const
     if (p.endstopEn) {
         if (p.endstopPos[a] > 0 && s.pos > p.endstopPos[a])
             f -= p.endstopTqPos[a] * std::min(1.0, (s.pos - p.endstopPos[a]) / 200.0);
-        if (p.endstopNeg[a] < 0 && s.pos < p.endstopNeg[a])
-            f += p.endstopTqNeg[a] * std::min(1.0, (p.endstopNeg[a] - s.pos) / 200.0);
+        // The negative end stop is a distance from the centre, like the positive one.
+        if (p.endstopNeg[a] > 0 && s.pos < -p.endstopNeg[a])
+            f += p.endstopTqNeg[a] * std::min(1.0, (-p.endstopNeg[a] - s.pos) / 200.0);
     }
     if (p.constEn)
         f += p.constant[a];

@@ -145,9 +145,10 @@ void setDefaults(QByteArray &image)
         {"friction_lpf_hz", 100},
         {"constant_lpf_hz", 100},
         {"endstop_pos_x", 3900},
-        {"endstop_neg_x", -3900},
+        // Both end stops are distances from the centre, as the window's fields hold them.
+        {"endstop_neg_x", 3900},
         {"endstop_pos_y", 3900},
-        {"endstop_neg_y", -3900},
+        {"endstop_neg_y", 3900},
         {"endstop_tq_pos_x", 4096},
         {"endstop_tq_neg_x", 4096},
         {"endstop_tq_pos_y", 4096},

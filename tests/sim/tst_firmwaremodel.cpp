@@ -1,5 +1,8 @@
+#include "configparameters.h"
 #include "filesizelimit.h"
 #include "firmwaremodel.h"
+#include "imagefields.h"
+#include "parametercatalogue.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +51,7 @@ class TestFirmwareModel : public QObject
 
 private Q_SLOTS:
     void defaults();
+    void factoryImageInsideTheWindowsRanges();
     void applyRefusesBadImages_data();
     void applyRefusesBadImages();
     void configCommands();
@@ -331,6 +335,25 @@ void TestFirmwareModel::truncatedCommands()
     send(m, payload);
     QCOMPARE(m.activeImage(), FirmwareModel::defaultImage());
     QVERIFY(!m.calibrationHold());
+}
+
+void TestFirmwareModel::factoryImageInsideTheWindowsRanges()
+{
+    // The window starts from the factory values: each one is one its control can hold.
+    const QByteArray image = FirmwareModel::defaultImage();
+    QStringList outside;
+    for (const ConfigParameter &p : configParameters()) {
+        if (p.kind == ConfigKind::Curve || p.kind == ConfigKind::Name
+            || p.kind == ConfigKind::ButtonMap || p.kind == ConfigKind::Mask48)
+            continue;
+        const qint64 value = ImageFields::read(image, p.name);
+        if (!parameterInfo(p.index).isValid(value))
+            outside << parameterInfo(p.index).problem(value);
+    }
+    QCOMPARE(outside, QStringList());
+    // Both end stops are distances from the centre.
+    QCOMPARE(ImageFields::read(image, "endstop_neg_x"), qint64(3900));
+    QCOMPARE(ImageFields::read(image, "endstop_neg_y"), qint64(3900));
 }
 
 QTEST_MAIN(TestFirmwareModel)
