@@ -9,6 +9,7 @@
 #include "livevaluelabel.h"
 #include "signallabelbinding.h"
 #include "signallabelbindingf.h"
+#include "telemetryunits.h"
 
 #include <algorithm>
 #include <limits>
@@ -28,25 +29,6 @@ const char *const kNotInGrid[]
     = {"timestamp", "mot_fault", "buttons64", "buttons_logical64", "hats", "Z", "Rz", "Rx", "Ry",
         "Slider", "aux_axis_1", "aux_axis_2", "aux_axis_3", "aux_axis_4"};
 
-struct Scaled
-{
-    const char *name;
-    const char *suffix;
-    float scale;
-};
-
-const Scaled kScaled[] = {
-    {"Ibus", "A", 0.01f},
-    {"Vbus", "V", 0.01f},
-    {"temp_x", "°C", 1.0f},
-    {"temp_y", "°C", 1.0f},
-    {"cycle_time", "µs", 1.0f},
-    {"curr_x", "A", 0.1f},
-    {"curr_y", "A", 0.1f},
-    {"pot_1", "%", 0.024420025f},
-    {"pot_2", "%", 0.024420025f},
-};
-
 bool notInGrid(const char *name)
 {
     for (const char *skipped : kNotInGrid) {
@@ -56,23 +38,23 @@ bool notInGrid(const char *name)
     return false;
 }
 
-const Scaled *scaledEntry(const char *name)
+// A field shown in a unit (telemetryfields.def), or null for a plain count.
+const wire::TelemetryUnit *scaledEntry(const char *name)
 {
-    for (const Scaled &entry : kScaled) {
-        if (qstrcmp(entry.name, name) == 0)
-            return &entry;
-    }
-    return nullptr;
+    const wire::TelemetryUnit *unit = wire::telemetryUnit(name);
+    return unit && (unit->scale != 1.0 || *unit->unit) ? unit : nullptr;
 }
 
 // Room for the widest text any binding of the grid writes.
 int valueWidth(const QFontMetrics &metrics)
 {
     int width = metrics.horizontalAdvance(QStringLiteral("-32768"));
-    for (const Scaled &entry : kScaled) {
+    for (const char *name : {"Ibus", "Vbus", "temp_x", "cycle_time", "curr_x", "pot_1"}) {
+        const wire::TelemetryUnit *entry = scaledEntry(name);
         for (int raw : {-32768, 65535}) {
-            const QString text = QString::asprintf("%5.2f", double(raw * entry.scale))
-                + QString::fromUtf8(entry.suffix);
+            const QString text
+                = QString::asprintf("%5.*f", entry->decimals, double(raw * entry->scale))
+                + QString::fromUtf8(entry->unit);
             width = std::max(width, metrics.horizontalAdvance(text));
         }
     }
@@ -143,9 +125,9 @@ void LivePanel::buildLiveParamGrid()
             continue;
 
         SignalLabelBinding *binding = nullptr;
-        if (const Scaled *scaled = scaledEntry(property.name()))
+        if (const wire::TelemetryUnit *scaled = scaledEntry(property.name()))
             binding = new SignalLabelBindingF(
-                name, valueLabel, scaled->scale, QString::fromUtf8(scaled->suffix));
+                name, valueLabel, float(scaled->scale), QString::fromUtf8(scaled->unit));
         else
             binding = new SignalLabelBinding(name, valueLabel);
         binding->setParent(this);

@@ -17,7 +17,7 @@ class DataPacket : public QObject
 // Every field: the property, its getter, setter slot, change signal and member (0 before the
 // first message, except mot_fault: see the constructor). One expansion for all of it, because
 // moc reads an included file only once.
-#define TAVIK_TELEMETRY_FIELD(type, name, offset)                                                  \
+#define TAVIK_TELEMETRY_FIELD(type, name, offset, unit, scale, decimals)                           \
     Q_PROPERTY(type name READ name WRITE set_##name NOTIFY name##Changed)                          \
 public:                                                                                            \
     type name() const                                                                              \

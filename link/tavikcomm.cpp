@@ -6,6 +6,7 @@
 #include "effectlistmodel.h"
 #include "linklog.h"
 #include "linkprompts.h"
+#include "telemetryunits.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -482,9 +483,12 @@ void TavikComm::handleSample(const uint8_t *data, int length)
     m_sampleTime = (m_sampleTime & 0xFFFF0000u) | stamp;
     m_lastSampleTime = stamp;
 
-    const double currX = m_dataPacket ? m_dataPacket->curr_x() / 10.0 : 0.0;
-    const double currY = m_dataPacket ? m_dataPacket->curr_y() / 10.0 : 0.0;
-    const double ibus = m_dataPacket ? m_dataPacket->Ibus() / 100.0 : 0.0;
+    // Amperes, scaled as telemetryfields.def gives them.
+    static const double kCurrScale = wire::telemetryUnit("curr_x")->scale;
+    static const double kIbusScale = wire::telemetryUnit("Ibus")->scale;
+    const double currX = m_dataPacket ? m_dataPacket->curr_x() * kCurrScale : 0.0;
+    const double currY = m_dataPacket ? m_dataPacket->curr_y() * kCurrScale : 0.0;
+    const double ibus = m_dataPacket ? m_dataPacket->Ibus() * kIbusScale : 0.0;
     char line[256];
     const int n = std::snprintf(line, sizeof line,
         "%u,x=%d,y=%d,dx=%d,dy=%d,d2x=%d,d2y=%d,fx=%d,fy=%d,%.2f,%.2f,%.3f\r\n", m_sampleTime,

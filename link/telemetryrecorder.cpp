@@ -3,6 +3,7 @@
 #include "datapacket.h"
 #include "savefile.h"
 #include "tavikcomm.h"
+#include "telemetryunits.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -20,37 +21,43 @@ struct ChannelEntry
     Reader read;
 };
 
-// The fields the live grid shows, in its order and with its units.
+// The unit, scale and decimals of a field, as telemetryfields.def gives them.
+TelemetryChannel channelOf(const char *name, const char *group)
+{
+    const wire::TelemetryUnit *unit = wire::telemetryUnit(name);
+    Q_ASSERT(unit);
+    return {
+        name, group, unit ? unit->unit : "", unit ? unit->scale : 1.0, unit ? unit->decimals : 0};
+}
+
+#define TAVIK_CHANNEL(field, group)                                                                \
+    {                                                                                              \
+        channelOf(#field, group), [](const DataPacket &p) -> int32_t { return p.field(); }         \
+    }
+
+// The fields the live grid shows, in its order.
 const ChannelEntry kChannels[] = {
-    {{"x", "Position and force", "", 1.0, 0}, [](const DataPacket &p) -> int32_t { return p.x(); }},
-    {{"y", "Position and force", "", 1.0, 0}, [](const DataPacket &p) -> int32_t { return p.y(); }},
-    {{"dx", "Velocity", "", 1.0, 0}, [](const DataPacket &p) -> int32_t { return p.dx(); }},
-    {{"dy", "Velocity", "", 1.0, 0}, [](const DataPacket &p) -> int32_t { return p.dy(); }},
-    {{"d2x", "Acceleration", "", 1.0, 0}, [](const DataPacket &p) -> int32_t { return p.d2x(); }},
-    {{"d2y", "Acceleration", "", 1.0, 0}, [](const DataPacket &p) -> int32_t { return p.d2y(); }},
-    {{"fxout", "Position and force", "", 1.0, 0},
-        [](const DataPacket &p) -> int32_t { return p.fxout(); }},
-    {{"fyout", "Position and force", "", 1.0, 0},
-        [](const DataPacket &p) -> int32_t { return p.fyout(); }},
-    {{"raw_x", "Raw position", "", 1.0, 0},
-        [](const DataPacket &p) -> int32_t { return p.raw_x(); }},
-    {{"raw_y", "Raw position", "", 1.0, 0},
-        [](const DataPacket &p) -> int32_t { return p.raw_y(); }},
-    {{"cycle_time", "Cycle time", "µs", 1.0, 0},
-        [](const DataPacket &p) -> int32_t { return p.cycle_time(); }},
-    {{"pot_1", "Potentiometers", "%", 100.0 / 4095.0, 1},
-        [](const DataPacket &p) -> int32_t { return p.pot_1(); }},
-    {{"pot_2", "Potentiometers", "%", 100.0 / 4095.0, 1},
-        [](const DataPacket &p) -> int32_t { return p.pot_2(); }},
-    {{"curr_x", "Current", "A", 0.1, 1}, [](const DataPacket &p) -> int32_t { return p.curr_x(); }},
-    {{"curr_y", "Current", "A", 0.1, 1}, [](const DataPacket &p) -> int32_t { return p.curr_y(); }},
-    {{"temp_x", "Temperature", "°C", 1.0, 0},
-        [](const DataPacket &p) -> int32_t { return p.temp_x(); }},
-    {{"temp_y", "Temperature", "°C", 1.0, 0},
-        [](const DataPacket &p) -> int32_t { return p.temp_y(); }},
-    {{"Ibus", "Current", "A", 0.01, 2}, [](const DataPacket &p) -> int32_t { return p.Ibus(); }},
-    {{"Vbus", "Voltage", "V", 0.01, 2}, [](const DataPacket &p) -> int32_t { return p.Vbus(); }},
+    TAVIK_CHANNEL(x, "Position and force"),
+    TAVIK_CHANNEL(y, "Position and force"),
+    TAVIK_CHANNEL(dx, "Velocity"),
+    TAVIK_CHANNEL(dy, "Velocity"),
+    TAVIK_CHANNEL(d2x, "Acceleration"),
+    TAVIK_CHANNEL(d2y, "Acceleration"),
+    TAVIK_CHANNEL(fxout, "Position and force"),
+    TAVIK_CHANNEL(fyout, "Position and force"),
+    TAVIK_CHANNEL(raw_x, "Raw position"),
+    TAVIK_CHANNEL(raw_y, "Raw position"),
+    TAVIK_CHANNEL(cycle_time, "Cycle time"),
+    TAVIK_CHANNEL(pot_1, "Potentiometers"),
+    TAVIK_CHANNEL(pot_2, "Potentiometers"),
+    TAVIK_CHANNEL(curr_x, "Current"),
+    TAVIK_CHANNEL(curr_y, "Current"),
+    TAVIK_CHANNEL(temp_x, "Temperature"),
+    TAVIK_CHANNEL(temp_y, "Temperature"),
+    TAVIK_CHANNEL(Ibus, "Current"),
+    TAVIK_CHANNEL(Vbus, "Voltage"),
 };
+#undef TAVIK_CHANNEL
 
 constexpr int kChannelCount = int(sizeof(kChannels) / sizeof(kChannels[0]));
 

@@ -12,7 +12,7 @@ namespace wire {
 // One telemetry message's fields, by the names of telemetryfields.def.
 struct Telemetry
 {
-#define TAVIK_TELEMETRY_FIELD(type, name, offset) type name = 0;
+#define TAVIK_TELEMETRY_FIELD(type, name, offset, unit, scale, decimals) type name = 0;
 #include "telemetryfields.def"
 #undef TAVIK_TELEMETRY_FIELD
 };
@@ -21,7 +21,8 @@ struct Telemetry
 inline void encodeTelemetry(const Telemetry &t, uint8_t *out)
 {
     out[0] = MsgTelemetry;
-#define TAVIK_TELEMETRY_FIELD(type, name, offset) writeLe<type>(out + (offset), t.name);
+#define TAVIK_TELEMETRY_FIELD(type, name, offset, unit, scale, decimals)                           \
+    writeLe<type>(out + (offset), t.name);
 #include "telemetryfields.def"
 #undef TAVIK_TELEMETRY_FIELD
 }
