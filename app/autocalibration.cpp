@@ -43,7 +43,8 @@ void AutoCalibration::onToggled(bool checked)
     if (m_statusBar)
         m_statusBar->showMessage(
             QStringLiteral(
-                "Autocalibrate finished. Send/Store configuration to apply new calibration!"),
+                "Autocalibrate finished. Apply Settings or Store Settings to use the new "
+                "calibration!"),
             5000);
     m_config->set_master_gain(m_savedMasterGain);
 }
@@ -53,9 +54,9 @@ void AutoCalibration::start()
     QMessageBox box(QMessageBox::Information, QStringLiteral("Starting autocalibration"),
         QStringLiteral("Before starting calibration, Master Gain will be set to 0.\n\nOnce "
                        "calibration starts move x and y axes to full min and max "
-                       "deflection.\n\nTo undo, uncheck Auto Calibrate and click \"Read "
-                       "Configuration\"\n\nTo confirm new calibration uncheck \"Auto "
-                       "Calibrate\" button and click \"Store configuration\""),
+                       "deflection.\n\nTo undo, uncheck \"Auto Calibrate\" and click \"Load "
+                       "Settings\"\n\nTo confirm new calibration uncheck \"Auto "
+                       "Calibrate\" and click \"Store Settings\""),
         QMessageBox::Ok, m_dialogParent);
     box.setObjectName(QLatin1String(kInfoBoxName));
     box.exec();

@@ -79,10 +79,15 @@ void CalibrationSweepDialog::onProgress(int step, int steps, const QString &desc
 
 void CalibrationSweepDialog::onFitted(QChar axis, double slope, double intercept)
 {
-    m_fits.append(QStringLiteral("%1 axis fit: force = %2 x position + %3")
+    // Force and position both count 4096 for full scale, and the slope comes per 4096 of
+    // position: shown as percent of full force, at full deflection and at the centre.
+    const double atFullDeflection = slope / 4096.0 * 100.0;
+    const double atCentre = intercept / 4096.0 * 100.0;
+    m_fits.append(QStringLiteral("%1 axis fit: %2 % of full force at full deflection, %3 % at the "
+                                 "centre")
                       .arg(axis)
-                      .arg(slope, 0, 'f', 6)
-                      .arg(intercept, 0, 'f', 6));
+                      .arg(atFullDeflection + 0.0, 0, 'f', 1)
+                      .arg(atCentre + 0.0, 0, 'f', 1));
     m_result->setText(m_fits.join(QLatin1Char('\n')));
 }
 

@@ -21,6 +21,7 @@
 #include "tavikcomm.h"
 #include "windowrig.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -695,6 +697,21 @@ void TestDebugTab::autoCalibrationWidensTheRanges()
     QCOMPARE(answerer->pending(), 0);
     QVERIFY(answerer->answered().value(0).startsWith(
         QStringLiteral("Starting autocalibration: Before starting calibration, Master Gain")));
+    // The box names the buttons to use as the window labels them.
+    {
+        const QList<QAbstractButton *> buttons = rig.window->findChildren<QAbstractButton *>();
+        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\"([^\"]+)\""))
+                                                 .globalMatch(answerer->answered().value(0));
+        int named = 0;
+        while (it.hasNext()) {
+            const QString name = it.next().captured(1);
+            QVERIFY2(std::any_of(buttons.cbegin(), buttons.cend(),
+                         [&name](QAbstractButton *b) { return b->text() == name; }),
+                qPrintable(name));
+            ++named;
+        }
+        QVERIFY(named >= 3);
+    }
     QCOMPARE(rig.config.master_gain(), uint8_t(0));
     QCOMPARE(rig.window->autoCalibration()->savedMasterGain(), uint8_t(80));
     // Sent with zero gain.
@@ -793,6 +810,11 @@ void TestDebugTab::forceSweepRunsAndCancels()
     QCOMPARE(dialog->progressBar()->value(), TavikComm::kCalibrationSteps);
     QVERIFY2(dialog->resultText().contains(QStringLiteral("Y axis fit"))
             && dialog->resultText().contains(QStringLiteral("X axis fit")),
+        qPrintable(dialog->resultText()));
+    // In units a person reads: percent of full force, one decimal.
+    QVERIFY2(dialog->resultText().contains(QRegularExpression(
+                 QStringLiteral("X axis fit: -?\\d+\\.\\d % of full force at full deflection, "
+                                "-?\\d+\\.\\d % at the centre"))),
         qPrintable(dialog->resultText()));
     QTRY_COMPARE(rig.received(wire::MsgCalibration).size(), 24);
     dialog->button()->click();
