@@ -383,7 +383,7 @@ void TestConfigSafety::compareTakesTickedValues()
     // A file of the window's values with three of them changed.
     DeviceConfig other;
     ConfigSnapshot::fromConfig(rig.config).applyAllTo(other);
-    other.set_master_gain(uint8_t(rig.config.master_gain() ^ 1));
+    other.set_master_gain(uint8_t(rig.config.master_gain() == 50 ? 51 : 50));
     other.set_swap_xy(uint8_t(!rig.config.swap_xy()));
     other.set_config_name(DeviceName::fromString(QStringLiteral("Other")));
     const QString file = dir.filePath(QStringLiteral("other.tavconf"));

@@ -41,6 +41,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -148,10 +149,14 @@ QString shownText(QWidget *window, const ConfigBinder::BoundRow &row)
             = control->findChild<QAbstractSpinBox *>(QLatin1String(row.controlProperty)))
             control = field;
     }
+    // A spin box that was never shown may not have written its text yet; it shows this.
     if (auto *spin = qobject_cast<QSpinBox *>(control))
-        return spin->text().mid(spin->prefix().size());
+        return spin->text().isEmpty() ? QString::number(spin->value()) + spin->suffix()
+                                      : spin->text().mid(spin->prefix().size());
     if (auto *spin = qobject_cast<QDoubleSpinBox *>(control))
-        return spin->text().mid(spin->prefix().size());
+        return spin->text().isEmpty()
+            ? QLocale().toString(spin->value(), 'f', spin->decimals()) + spin->suffix()
+            : spin->text().mid(spin->prefix().size());
     if (auto *slider = qobject_cast<QSlider *>(control)) {
         auto *label = window->findChild<QLabel *>(
             QStringLiteral("label_") + slider->objectName().mid(int(qstrlen("slider_"))));
@@ -1093,9 +1098,10 @@ void TestTabs::controlTextIsCatalogueText()
             // The control shows the catalogue's text, which Compare and History show too.
             const QString text = info.displayText(raw);
             const QString shown = shownText(rig.window.get(), row);
-            if (shown != text)
-                qWarning("%s in %s", what.constData(), qPrintable(row.control->objectName()));
-            QCOMPARE(shown, text);
+            QVERIFY2(shown == text,
+                qPrintable(
+                    QStringLiteral("%1 in %2: shows \"%3\", expected \"%4\"")
+                        .arg(QString::fromLatin1(what), row.control->objectName(), shown, text)));
             QCOMPARE(ConfigSnapshot::fromConfig(rig.config).displayValue(p.index), text);
             // Showing never changes the value.
             QCOMPARE(p.read(rig.config).toLongLong(), raw);

@@ -25,6 +25,7 @@ const QDateTime kStart(QDate(2026, 12, 11), QTime(14, 15, 0));
 ConfigSnapshot snapshotWithGain(int gain)
 {
     DeviceConfig config;
+    bringIntoRange(config); // as a base's values are, so that the file can be imported
     config.set_master_gain(uint8_t(gain));
     return ConfigSnapshot::fromConfig(config);
 }
