@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -39,8 +40,14 @@ QString formatNumber(double v, int decimals)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    // "+ 0.0" turns -0.0 into 0.0.
-    return locale.toString(v + 0.0, 'f', decimals);
+    // A small negative value that rounds to zero shows as the controls show it: without "-".
+    QString text = locale.toString(v + 0.0, 'f', decimals);
+    const QString minus(locale.negativeSign()); // a QChar in Qt 5, a QString in Qt 6
+    if (text.startsWith(minus) && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return !c.isDigit() || c == QLatin1Char('0');
+        }))
+        text.remove(0, minus.size());
+    return text;
 }
 
 } // namespace

@@ -71,6 +71,7 @@ void TestParameterCatalogue::displayText_data()
     row("damping percent 25", ParamId::neutral_damping_comp, 1024, "25 %");
     row("effect field", ParamId::default_spring_coef_pos_x, 2048, "50.0%");
     row("endstop factory value", ParamId::endstop_neg_x, -3900, "-95.2%");
+    row("rounds to zero, unsigned", ParamId::default_friction_coef_pos_x, -1, "0.0%");
     row("axis scaling", ParamId::scale_pos_x, 255, "100.0%");
     row("balance spring", ParamId::balance_spring_pos_x, -1000, "-50.0%");
     row("hi-res scale", ParamId::hires_mode_scale, 128, "0.50");
