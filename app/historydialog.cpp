@@ -54,6 +54,14 @@ HistoryDialog::HistoryDialog(
     m_differences->setSideNames(QStringLiteral("This window"), QStringLiteral("Backup"));
     layout->addWidget(m_differences, 2);
 
+    // Why a backup was not restored; stays until another one is.
+    m_refused = new QLabel(this);
+    m_refused->setObjectName(QStringLiteral("history_refused"));
+    m_refused->setWordWrap(true);
+    m_refused->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_refused->hide();
+    layout->addWidget(m_refused);
+
     m_skippedNote = new QToolButton(this);
     m_skippedNote->setObjectName(QStringLiteral("history_skipped_note"));
     m_skippedNote->setCheckable(true);
@@ -172,10 +180,11 @@ bool HistoryDialog::restoreSelected()
     // is not restored, and the record stays as it is.
     const QString problems = describeRangeProblems(entry.snapshot.rangeProblems());
     if (!problems.isEmpty()) {
-        m_problems->setText(QStringLiteral("Cannot restore this backup: %1").arg(problems));
-        m_problems->show();
+        m_refused->setText(QStringLiteral("Cannot restore this backup: %1").arg(problems));
+        m_refused->show();
         return false;
     }
+    m_refused->hide();
     {
         // One edit of the user's (one undo step), not a file's values.
         const BaseConfig::OriginScope scope(*m_config, BaseConfig::ChangeOrigin::User);

@@ -13,6 +13,7 @@
 class DeviceConfig;
 class DifferenceTable;
 class QPlainTextEdit;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class QTimer;
@@ -51,6 +52,7 @@ private:
     QTreeWidget *m_list = nullptr;
     DifferenceTable *m_differences = nullptr;
     QToolButton *m_skippedNote = nullptr;
+    QLabel *m_refused = nullptr;
     QPlainTextEdit *m_skippedList = nullptr;
     int m_skipped = 0;
     QPushButton *m_restore = nullptr;
