@@ -115,7 +115,12 @@ void TestStartup::fixedWidthPropertiesByName()
         QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
     QCOMPARE(QMetaType::type("uint8_t"), int(QMetaType::UChar));
     QCOMPARE(QMetaType::type("int8_t"), int(QMetaType::SChar));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCOMPARE(QMetaType::type("uint64_t"), int(QMetaType::ULongLong));
+#else
+    // Qt 6 knows the name as the type moc sees (unsigned long here).
+    QCOMPARE(QMetaType::type("uint64_t"), qMetaTypeId<uint64_t>());
+#endif
 
     FixedWidthRecord record;
     QVERIFY(record.setProperty("small", QVariant(200)));
@@ -130,10 +135,11 @@ void TestStartup::fixedWidthPropertiesByName()
     DeviceConfig config;
     QVERIFY(config.setProperty("master_gain", QVariant(200)));
     QCOMPARE(config.property("master_gain").toInt(), 200);
-    QCOMPARE(QByteArray(config.metaObject()
-                            ->property(config.metaObject()->indexOfProperty("master_gain"))
-                            .typeName()),
-        QByteArray("uint8_t"));
+    // Qt 5 names the type as declared, Qt 6 by its meta-type ("uchar"): compare the types.
+    QCOMPARE(config.metaObject()
+                 ->property(config.metaObject()->indexOfProperty("master_gain"))
+                 .userType(),
+        qMetaTypeId<uint8_t>());
 }
 
 // The application style draws progress bar grooves from a cached picture of its base style's

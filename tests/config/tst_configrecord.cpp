@@ -334,18 +334,26 @@ void TestConfigRecord::debugForms()
 
 void TestConfigRecord::metaTypeAliases()
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCOMPARE(metaTypeIdOf("int16_t"), int(QMetaType::Short));
     QCOMPARE(metaTypeIdOf("uint16_t"), int(QMetaType::UShort));
     QCOMPARE(metaTypeIdOf("uint32_t"), int(QMetaType::UInt));
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCOMPARE(metaTypeIdOf("uint64_t"), int(QMetaType::ULongLong));
-#else
-    QCOMPARE(metaTypeIdOf("uint64_t"), qMetaTypeId<uint64_t>());
-#endif
     QCOMPARE(metaTypeIdOf("int64_t"), int(QMetaType::LongLong));
     QCOMPARE(metaTypeIdOf("int32_t"), int(QMetaType::Int));
     QCOMPARE(metaTypeIdOf("uint8_t"), int(QMetaType::UChar));
     QCOMPARE(metaTypeIdOf("int8_t"), int(QMetaType::SChar));
+#else
+    // Qt 6: each name is the very type moc sees (int64_t and uint64_t are long here).
+    QCOMPARE(metaTypeIdOf("int16_t"), qMetaTypeId<int16_t>());
+    QCOMPARE(metaTypeIdOf("uint16_t"), qMetaTypeId<uint16_t>());
+    QCOMPARE(metaTypeIdOf("uint32_t"), qMetaTypeId<uint32_t>());
+    QCOMPARE(metaTypeIdOf("uint64_t"), qMetaTypeId<uint64_t>());
+    QCOMPARE(metaTypeIdOf("int64_t"), qMetaTypeId<int64_t>());
+    QCOMPARE(metaTypeIdOf("int32_t"), qMetaTypeId<int32_t>());
+    QCOMPARE(metaTypeIdOf("uint8_t"), qMetaTypeId<uint8_t>());
+    QCOMPARE(metaTypeIdOf("int8_t"), qMetaTypeId<int8_t>());
+#endif
     QCOMPARE(metaTypeIdOf("DeviceMappingData"), qMetaTypeId<DeviceMappingData>());
     QCOMPARE(metaTypeIdOf("DeviceName"), qMetaTypeId<DeviceName>());
     QCOMPARE(metaTypeIdOf("ButtonMapping"), qMetaTypeId<ButtonMapping>());
