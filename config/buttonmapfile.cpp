@@ -1,6 +1,7 @@
 #include "buttonmapfile.h"
 
 #include "configlog.h"
+#include "fileaccess.h"
 #include "savefile.h"
 
 #include <QFile>
@@ -153,16 +154,14 @@ ConfigFileResult parseButtonMap(const QByteArray &document, QVector<ButtonMapEnt
 ConfigFileResult readButtonMapFile(const QString &path, QVector<ButtonMapEntry> *entries)
 {
     entries->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return ConfigFileResult::failure(
-            QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    }
-    // Read one byte more than allowed rather than trust size(), which is 0 for devices.
-    const QByteArray document = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        return ConfigFileResult::failure(
-            QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    // Never blocks on a FIFO or a device picked in the file dialog.
+    QByteArray document;
+    QString reason;
+    if (!readRegularFile(path, kMaxFileSize, &document, &reason)) {
+        if (reason == QLatin1String("it is too large"))
+            return ConfigFileResult::failure(
+                QStringLiteral("%1: the file is too large").arg(kNotAButtonMap));
+        return ConfigFileResult::failure(QStringLiteral("cannot read %1: %2").arg(path, reason));
     }
     if (document.size() > kMaxFileSize)
         return ConfigFileResult::failure(

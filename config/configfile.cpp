@@ -4,6 +4,7 @@
 #include "configkind.h"
 #include "configlog.h"
 #include "deviceconfig.h"
+#include "fileaccess.h"
 #include "parametercatalogue.h"
 #include "savefile.h"
 
@@ -72,20 +73,14 @@ ConfigFileResult exportConfig(const DeviceConfig &config, const QString &path,
 
 ConfigFileResult importConfig(DeviceConfig &config, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return ConfigFileResult::failure(
-            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    // A file dialog lets a user pick a FIFO or a device: reading one must not hang the window.
+    QByteArray data;
+    QString reason;
+    if (!readRegularFile(path, kMaxConfigFileSize, &data, &reason)) {
+        if (reason == QLatin1String("it is too large"))
+            return ConfigFileResult::failure(QStringLiteral("%1 is too large").arg(path));
+        return ConfigFileResult::failure(QStringLiteral("Cannot read %1: %2").arg(path, reason));
     }
-    if (file.size() > kMaxConfigFileSize)
-        return ConfigFileResult::failure(QStringLiteral("%1 is too large").arg(path));
-    const QByteArray data = file.read(kMaxConfigFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        return ConfigFileResult::failure(
-            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    }
-    if (data.size() > kMaxConfigFileSize)
-        return ConfigFileResult::failure(QStringLiteral("%1 is too large").arg(path));
     const ConfigFileResult result = importConfigData(config, data);
     if (result)
         qCInfo(lcConfig) << "imported configuration from" << path;

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // "5:12:t:f" per entry, joined by ';'; '-' for a flag the file leaves out.
@@ -191,8 +193,11 @@ void TestButtonMapFile::unreadableFiles_data()
                                << "cannot read";
     QTest::newRow("too large") << "large.tavmap"
                                << "not a button map: the file is too large";
+    // Devices and FIFOs are refused before reading: a FIFO would wait for a writer forever.
     QTest::newRow("endless device") << "/dev/zero"
-                                    << "too large";
+                                    << "cannot read";
+    QTest::newRow("fifo") << "pipe.tavmap"
+                          << "cannot read";
 }
 
 void TestButtonMapFile::unreadableFiles()
@@ -203,6 +208,9 @@ void TestButtonMapFile::unreadableFiles()
     QVERIFY(dir.isValid());
     QVERIFY(writeText(
         dir.filePath(QStringLiteral("large.tavmap")), "[" + QByteArray(1024 * 1024, ' ') + "]"));
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.tavmap"))).constData(), 0600),
+        0);
     QVector<ButtonMapEntry> read {{1, 1, {}, {}}};
     const ConfigFileResult result
         = readButtonMapFile(path.startsWith(QLatin1Char('/')) ? path : dir.filePath(path), &read);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 class TestConfigFile : public QObject
 {
@@ -403,6 +404,12 @@ void TestConfigFile::unreadableFiles()
     result = importConfig(config, dir.path()); // a directory
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
+    // A FIFO picked in the file dialog is refused at once instead of waiting for a writer.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.tavconf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    result = importConfig(config, fifo);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith(QStringLiteral("Cannot read")), qPrintable(result.error));
     QVERIFY(!config.parametersModified());
 }
 
