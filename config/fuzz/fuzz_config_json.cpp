@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     initialiseOnce();
 
     DeviceConfig config;
+    startInsideRanges(config);
     const QByteArray initial = buildConfigImage(config);
     const ConfigFileResult result = importConfigData(
         config, QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const std::string exported = configToJson(config, QString(), QDateTime());
     DeviceConfig again;
+    startInsideRanges(again);
     const ConfigFileResult reimport = importConfigData(again, QByteArray::fromStdString(exported));
     check(reimport.ok);
     check(buildConfigImage(again) == buildConfigImage(config));

@@ -2,7 +2,9 @@
 // What every config fuzz target needs: a silent log, an assertion that survives release builds,
 // and the one-time set-up of the configuration's types.
 
+#include "configparameters.h"
 #include "deviceconfig.h"
+#include "parametercatalogue.h"
 
 #include <QtGlobal>
 
@@ -30,6 +32,22 @@ inline void initialiseOnce()
         return true;
     }();
     (void)initialised;
+}
+
+// A record as a base holds it: every value inside its parameter's range (a fresh record's zeros
+// are not, and a file holding them is refused on import by design).
+inline void startInsideRanges(DeviceConfig &config)
+{
+    for (const ConfigParameter &p : configParameters()) {
+        const ParameterInfo &info = parameterInfo(p.index);
+        if (!info.hasRange() || info.isValid(p.read(config).toLongLong()))
+            continue;
+        const qint64 inside = info.choices == ParamChoices::None
+            ? info.minimum
+            : qint64(paramChoiceList(info.choices).front().second);
+        p.write(config, QVariant(inside));
+    }
+    config.setParametersModified(false);
 }
 
 } // namespace fuzz
