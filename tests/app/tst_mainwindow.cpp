@@ -2,6 +2,7 @@
 // the configuration row, import and export through the real dialogs, the title and status
 // label, and the window settings.
 
+#include "../config/configtestutil.h"
 #include "configfile.h"
 #include "configimage.h"
 #include "configuratorresources.h"
@@ -452,6 +453,7 @@ void TestMainWindow::exportImportRoundTrip()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Rig rig;
+    bringIntoRange(rig.config); // as a base's values are, so that the file can be imported again
     rig.config.set_config_name(DeviceName::fromString(QStringLiteral("My Setup")));
     rig.config.set_master_gain(42);
     DeviceMappingData curve;

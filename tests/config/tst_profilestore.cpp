@@ -3,6 +3,7 @@
 // differ only in case), and the changes the manage dialog makes (rename, duplicate, programs,
 // delete to the trash and back, import, export).
 #include "configfile.h"
+#include "configtestutil.h"
 #include "deviceconfig.h"
 #include "profilestore.h"
 
@@ -320,6 +321,7 @@ void TestProfileStore::createWritesAValidProfile()
     QTemporaryDir dir;
     ProfileStore store(dir.filePath(QStringLiteral("deep/profiles")));
     DeviceConfig config;
+    bringIntoRange(config); // as a base's values are, so that the file can be imported again
     config.set_master_gain(99);
     config.setFirmware(QStringLiteral("2.1.0"));
     QVERIFY(store.create(QStringLiteral("Jet"), config, QStringLiteral("S1"),
