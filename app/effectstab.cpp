@@ -345,14 +345,16 @@ void EffectsTab::bindPanels()
         {"l_trim_right", ParamId::trim_btn_right, true, "value"},
         {"line_trim_reset", ParamId::trim_btn_reset, true, "value"},
         {"line_trim_release", ParamId::trim_btn_release, true, "value"},
-        {"sb_trim_rate", ParamId::trim_rate, true},
     };
+    // The rate box, bound as its own root: the widget hands it out.
+    static const BindingRow kTrimRate[] = {{nullptr, ParamId::trim_rate, true}};
     static const BindingRow kHires[] = {
         {"cb_enabled", ParamId::hires_mode_enable, true},
         {"button_bind", ParamId::hires_mode_btn, true, "value"},
         {"spin_scale_factor", ParamId::hires_mode_scale, true},
     };
     m_binder->bind(m_trim, kTrim);
+    m_binder->bind(m_trim->trimRateBox(), kTrimRate);
     m_binder->bind(m_hires, kHires);
 
     bindGainMap(panel("effect_spring"), ParamId::spring_mapping, ParamId::spring_mapping_y,

@@ -1,6 +1,8 @@
 #include "basestate.h"
 
+#include "configlog.h"
 #include "deviceconfig.h"
+#include "parametercatalogue.h"
 
 BaseState::BaseState(DeviceConfig *config, QObject *parent)
     : QObject(parent)
@@ -151,14 +153,29 @@ void BaseState::publish()
 {
     const bool applied = m_haveSent && m_haveActive && m_active == m_sent
         && !(m_haveStored && m_stored == m_active);
-    const bool unsent = hasUnsentChanges();
+    const bool unsent = m_differingCount > 0;
+    // Every answer is current before anyone hears of it.
+    const bool unsentChanged = unsent != m_shownUnsent;
+    const bool appliedChanged = applied != m_appliedNotStored;
+    m_shownUnsent = unsent;
+    m_appliedNotStored = applied;
+    if (unsentChanged && unsent && lcConfig().isDebugEnabled())
+        logDiffering();
     Q_EMIT changed();
-    if (unsent != m_shownUnsent) {
-        m_shownUnsent = unsent;
+    if (unsentChanged)
         Q_EMIT unsentChangesChanged(unsent);
-    }
-    if (applied != m_appliedNotStored) {
-        m_appliedNotStored = applied;
+    if (appliedChanged)
         Q_EMIT appliedNotStoredChanged(applied);
-    }
+}
+
+void BaseState::logDiffering() const
+{
+    QStringList names;
+    for (int index : differingParameters())
+        names << QStringLiteral("%1 %2 (base %3)")
+                     .arg(QString::fromLatin1(parameterInfo(index).name),
+                         QString::fromUtf8(m_record.json(index)),
+                         QString::fromUtf8(m_active.json(index)));
+    qCDebug(lcConfig).noquote() << "Differs from what the base runs:"
+                                << names.join(QLatin1String(", "));
 }

@@ -44,7 +44,10 @@ public:
     // Parameter indices, in declaration order, whose window value differs from active().
     QVector<int> differingParameters() const;
     bool differs(int index) const;
-    bool hasUnsentChanges() const { return m_differingCount > 0; }
+    // As last published: while a reported configuration is being taken in, its values differ
+    // from the base's old ones until the batch ends, and whoever redraws meanwhile (the title
+    // follows the name) must not show that as unsent.
+    bool hasUnsentChanges() const { return m_shownUnsent; }
     // The base runs values this window applied and they are not known to be stored.
     bool isAppliedNotStored() const { return m_appliedNotStored; }
 
@@ -83,6 +86,7 @@ private:
     void compareAll();
     void compare(int index);
     void publish();
+    void logDiffering() const;
 
     DeviceConfig *m_config;
     ConfigSnapshot m_record;

@@ -116,6 +116,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void receivedConfigurationLeavesNoMarker_data();
+    void receivedConfigurationLeavesNoMarker();
     void applyClearsEveryMarker();
     void closingAfterApplyOffersStore_data();
     void closingAfterApplyOffersStore();
@@ -147,6 +149,33 @@ void TestWindowState::cleanup()
     QVERIFY2(answerer->unexpected().isEmpty(), qPrintable(answerer->unexpected().join("; ")));
     QCOMPARE(answerer->pending(), 0);
     answerer.reset();
+}
+
+void TestWindowState::receivedConfigurationLeavesNoMarker_data()
+{
+    QTest::addColumn<int>("telemetryRate");
+    // Without telemetry nothing else redraws the status bar after the configuration came.
+    QTest::newRow("no telemetry") << 0;
+    QTest::newRow("1 kHz") << 1000;
+}
+
+// The base's values differ from the window's starting ones, its name among them: the window
+// redraws its title and status while the configuration is still being taken in, and must not
+// keep what it judged then.
+void TestWindowState::receivedConfigurationLeavesNoMarker()
+{
+    QFETCH(int, telemetryRate);
+    Rig rig(telemetryRate);
+    QVERIFY(rig.config.config_name().toString() != QStringLiteral("Factory default"));
+    QVERIFY(rig.connectAndWaitForConfig());
+    QCOMPARE(rig.config.config_name().toString(), QStringLiteral("Factory default"));
+    QCOMPARE(markers(rig), QString());
+    QVERIFY(rig.window->windowTitle().contains(QStringLiteral("Factory default")));
+
+    // Read again while the link stays up: the same.
+    rig.find<QPushButton>("button_revert")->click();
+    QVERIFY(rig.waitForConfig());
+    QCOMPARE(markers(rig), QString());
 }
 
 void TestWindowState::applyClearsEveryMarker()
