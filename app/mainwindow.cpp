@@ -625,7 +625,7 @@ void MainWindow::fitSmallScreens()
     central->removeItem(ui->button_status);
     ui->button_status->setParent(nullptr);
     liveLayout->addLayout(ui->button_status);
-    auto *liveArea = new QScrollArea;
+    auto *liveArea = new ContentScrollArea;
     liveArea->setObjectName(QStringLiteral("live_scroll"));
     liveArea->setFrameShape(QFrame::NoFrame);
     liveArea->setFocusPolicy(Qt::NoFocus);
@@ -666,11 +666,16 @@ void MainWindow::restoreWindowSettings()
     const bool stateRestored
         = state.userType() == QMetaType::QByteArray && restoreState(state.toByteArray(), 0);
     if (!geometryRestored && !stateRestored) {
-        adjustSize();
-        // No larger than the screen: on a laptop the configuration row and the status bar
-        // must be on it, the pages scroll instead.
+        // As large as the content asks, so that nothing scrolls where the screen has room (not
+        // adjustSize(), which stops at two thirds of the screen), and no larger than the
+        // screen: on a laptop the configuration row and the status bar must be on it, the
+        // pages scroll instead.
+        QSize natural = sizeHint().expandedTo(minimumSizeHint());
+        // The window manager's title bar comes on top of it.
         if (QScreen *screen = this->screen())
-            resize(size().boundedTo(screen->availableGeometry().size()));
+            natural = natural.boundedTo(screen->availableGeometry().size()
+                - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+        resize(natural.expandedTo(minimumSizeHint()));
     }
 }
 

@@ -6,6 +6,19 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+QSize ContentScrollArea::sizeHint() const
+{
+    if (!widget())
+        return QScrollArea::sizeHint();
+    const int frame = 2 * frameWidth();
+    // Room for the vertical bar, which a screen too short for the content brings: without it
+    // that bar would take the width and bring a horizontal one too.
+    const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+        ? 0
+        : verticalScrollBar()->sizeHint().width();
+    return widget()->sizeHint() + QSize(frame + bar, frame);
+}
+
 QScrollArea *makeScrollable(QWidget *page, bool horizontal)
 {
     QLayout *content = page ? page->layout() : nullptr;
@@ -16,7 +29,7 @@ QScrollArea *makeScrollable(QWidget *page, bool horizontal)
     // Takes the layout from the page and moves the widgets it manages.
     inner->setLayout(content);
 
-    auto *area = new QScrollArea(page);
+    auto *area = new ContentScrollArea(page);
     area->setObjectName(page->objectName() + QStringLiteral("_scroll"));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);

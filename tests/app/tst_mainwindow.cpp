@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -787,6 +788,23 @@ void TestMainWindow::naturalSizeWithoutSettings()
     QVERIFY(rig.window->size() != QSize(1215, 1145));
     QVERIFY(rig.window->width() >= rig.window->minimumSizeHint().width());
     QVERIFY(rig.window->height() >= rig.window->minimumSizeHint().height());
+    // Natural is the content's whole size: a page needs no scrolling where the screen has
+    // room (a plain scroll area asks for a few dozen lines, and adjustSize() for two thirds
+    // of the screen at most).
+    const QSize hint = rig.window->sizeHint();
+    auto *settings = rig.find<QWidget>("tab_settings_contents");
+    QVERIFY(settings);
+    QVERIFY2(hint.height() > settings->sizeHint().height(),
+        qPrintable(
+            QStringLiteral("%1 against %2").arg(hint.height()).arg(settings->sizeHint().height())));
+    QVERIFY(hint.width() > settings->sizeHint().width());
+    // Bounded by the screen, the title bar left on it.
+    const QSize available = rig.window->screen()->availableGeometry().size();
+    QVERIFY(rig.window->width() <= qMax(available.width(), rig.window->minimumSizeHint().width()));
+    QVERIFY(rig.window->height() < available.height()
+        || rig.window->height() == rig.window->minimumSizeHint().height());
+    QCOMPARE(rig.window->width(),
+        qBound(rig.window->minimumSizeHint().width(), hint.width(), available.width()));
 }
 
 void TestMainWindow::scopeButtonOpensTheRecordedScope()
