@@ -7,6 +7,7 @@
 #include "framepacer.h"
 #include "hatindicator.h"
 #include "livevaluelabel.h"
+#include "opaquebackground.h"
 #include "signallabelbinding.h"
 #include "signallabelbindingf.h"
 #include "telemetryunits.h"
@@ -153,8 +154,11 @@ void LivePanel::bindBars()
 {
     QProgressBar *bars[] = {m_ui.z, m_ui.rx, m_ui.ry, m_ui.rz, m_ui.slider};
     for (QProgressBar *bar : bars) {
-        if (bar)
-            bar->setRange(bar == m_ui.z ? -4096 : 0, bar == m_ui.z ? 4096 : 255);
+        if (!bar)
+            continue;
+        bar->setRange(bar == m_ui.z ? -4096 : 0, bar == m_ui.z ? 4096 : 255);
+        // Its rounded groove leaves corners to the panel behind: the bar fills them itself.
+        paintOwnBackground(bar);
     }
     if (m_ui.z)
         m_ui.z->setValue(m_data->Z());

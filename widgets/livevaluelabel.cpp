@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGlyphRun>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextDocument>
@@ -10,6 +11,9 @@
 LiveValueLabel::LiveValueLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
+    // It fills its own box: a new number then repaints this label alone, not the panel behind
+    // it and every sibling the changed boxes touch.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LiveValueLabel::changeEvent(QEvent *event)
@@ -26,6 +30,10 @@ void LiveValueLabel::paintEvent(QPaintEvent *event)
         return;
     }
     ++m_labelPaints;
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+    }
     QLabel::paintEvent(event);
 }
 
@@ -83,6 +91,7 @@ bool LiveValueLabel::paintGlyphs()
     run.setGlyphIndexes(QVector<quint32>(glyphs.begin(), glyphs.end()));
     run.setPositions(positions);
     QPainter painter(this);
+    painter.fillRect(rect(), palette().brush(backgroundRole()));
     drawFrame(&painter);
     painter.setPen(palette().color(foregroundRole()));
     painter.drawGlyphRun(QPointF(qRound(left), top + metrics.ascent()), run);

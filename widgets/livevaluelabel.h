@@ -3,6 +3,8 @@
 // paint (itemizing, shaping, line breaking); this one draws the characters as glyphs of the
 // label's font straight away, so a new number costs a few glyph look-ups. Text the font cannot
 // show by itself, rich text, frames, margins and indents are drawn by QLabel as before.
+// It paints its own background in the palette's window colour, so it belongs on a plain
+// background of that colour (the live panel's).
 
 #include <QLabel>
 #include <QRawFont>

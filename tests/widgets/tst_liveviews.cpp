@@ -10,6 +10,7 @@
 #include "framepacer.h"
 #include "hatindicator.h"
 #include "livevaluelabel.h"
+#include "opaquebackground.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QRawFont>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void pacersShareTheirFrames();
     void liveLabelDrawsLikeALabel_data();
     void liveLabelDrawsLikeALabel();
+    void changingNumbersLeaveThePanelBehind();
 
     void headSize_data();
     void headSize();
@@ -302,6 +305,52 @@ void TestLiveViews::liveLabelDrawsLikeALabel()
     const QImage before = live->grab().toImage();
     live->setText(QStringLiteral("8888"));
     QVERIFY(live->grab().toImage() != before);
+}
+
+void TestLiveViews::changingNumbersLeaveThePanelBehind()
+{
+    // A new number or bar value repaints that box alone: the panel behind it (and through it
+    // every sibling the box touches) is not painted again, and the box shows the panel's colour.
+    QFrame panel;
+    panel.setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(&panel);
+    auto *number = new LiveValueLabel(QStringLiteral("12"));
+    number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    number->setFixedSize(80, 20);
+    auto *rich = new LiveValueLabel(QStringLiteral("<b>1</b>"));
+    rich->setFixedSize(80, 20);
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 255);
+    bar->setMaximumHeight(10);
+    paintOwnBackground(bar);
+    for (QWidget *w :
+        {static_cast<QWidget *>(number), static_cast<QWidget *>(rich), static_cast<QWidget *>(bar)})
+        layout->addWidget(w);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    // Restyled after it was shown, as a theme change does.
+    bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: dodgerblue; }"));
+    QCoreApplication::processEvents();
+
+    PaintCounter behind(&panel);
+    PaintCounter numberPaints(number);
+    for (int i = 0; i < 3; ++i) {
+        number->setText(QString::number(100 + i));
+        rich->setText(QStringLiteral("<b>%1</b>").arg(i));
+        bar->setUpdatesEnabled(false);
+        bar->setValue(20 * (i + 1));
+        bar->setUpdatesEnabled(true);
+        QTRY_VERIFY(numberPaints.paints > i);
+    }
+    QCOMPARE(behind.paints, 0);
+
+    // The box shows the panel's colour where nothing is drawn: the labels' left, the bar's
+    // empty end.
+    const QColor window = panel.palette().color(QPalette::Window);
+    QCOMPARE(QColor(number->grab().toImage().pixel(0, 0)), window);
+    QCOMPARE(QColor(rich->grab().toImage().pixel(rich->width() - 1, 0)), window);
+    const QImage barImage = bar->grab().toImage();
+    QCOMPARE(QColor(barImage.pixel(barImage.width() - 1, 0)), window);
 }
 
 void TestLiveViews::headSize_data()
