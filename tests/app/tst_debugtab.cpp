@@ -17,6 +17,7 @@
 #include "livepanel.h"
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "paintcounter.h"
 #include "simulatedbase.h"
 #include "tavikcomm.h"
 #include "windowrig.h"
@@ -82,20 +83,7 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using testsupport::PaintCounter;
 
 // The program's process-wide objects, the simulated base (no telemetry or effects of its
 // own unless a test asks) and the window.

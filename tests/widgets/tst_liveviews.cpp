@@ -11,6 +11,7 @@
 #include "hatindicator.h"
 #include "livevaluelabel.h"
 #include "opaquebackground.h"
+#include "paintcounter.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
@@ -49,20 +50,7 @@ struct Report
 };
 
 // Counts paint events of a widget.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using testsupport::PaintCounter;
 
 bool finitePoint(const QPointF &p)
 {
