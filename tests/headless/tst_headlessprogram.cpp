@@ -721,9 +721,14 @@ void TestHeadlessProgram::trayRunsTheSwitching()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
     tray.setProcessEnvironment(env);
+    // Its log, kept as it comes, so that a failure shows what the tray did.
+    QByteArray log;
+    connect(&tray, &QProcess::readyReadStandardError, this,
+        [&] { log += tray.readAllStandardError(); });
     tray.start(QStringLiteral(TAVIK_CONFIGURATOR), {QStringLiteral("--tray")});
     QVERIFY(tray.waitForStarted());
     auto gain = [&] { return int(uint8_t(m_bus->activeImage(base).at(kMasterGain))); };
+    auto trayLog = [&] { return QByteArray("tray log: ") + log.right(3000); };
 
     // A second start finds it running and ends at once.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir->filePath("data")), 10000);
@@ -735,10 +740,10 @@ void TestHeadlessProgram::trayRunsTheSwitching()
     QProcess gameProcess;
     gameProcess.start(gamePath, {QStringLiteral("60")});
     QVERIFY(gameProcess.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(gain(), 44, 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(gain() == 44, trayLog().constData(), 30000);
     gameProcess.kill();
     QVERIFY(gameProcess.waitForFinished(5000));
-    QTRY_COMPARE_WITH_TIMEOUT(gain(), 11, 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(gain() == 11, trayLog().constData(), 30000);
 
     // Backed up before each switch, in the user's backup folder.
     const QDir backups(m_dir->filePath(QStringLiteral("data/Tavik/BrontelFFB/backups/TVK-0042")));
@@ -747,8 +752,8 @@ void TestHeadlessProgram::trayRunsTheSwitching()
     tray.terminate();
     QVERIFY(tray.waitForFinished(10000));
     QCOMPARE(tray.exitStatus(), QProcess::NormalExit);
-    const QByteArray log = tray.readAllStandardError();
-    QVERIFY2(log.contains("Profile \"Jet\" applied"), log.right(2000).constData());
+    log += tray.readAllStandardError();
+    QVERIFY2(log.contains("Profile \"Jet\" applied"), trayLog().constData());
 }
 
 QTEST_GUILESS_MAIN(TestHeadlessProgram)
