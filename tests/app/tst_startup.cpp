@@ -46,6 +46,24 @@ private:
     uint64_t m_wide = 0;
 };
 
+namespace {
+
+// The environment of a child program: offscreen, its home, settings and data inside home,
+// and the port to use when one is given.
+QProcessEnvironment childEnvironment(const QTemporaryDir &home, const QString &port = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    if (!port.isEmpty())
+        environment.insert(QStringLiteral("TAVIK_PORT"), port);
+    return environment;
+}
+
+} // namespace
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -271,12 +289,7 @@ void TestStartup::headlessFailureEndsWithStatusOne()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(childEnvironment(home));
     // With no base on the bus or a missing file the command line fails; either way no window
     // opens, the message goes to standard error and the status is 1.
     program.start(programPath(),
@@ -302,12 +315,7 @@ void TestStartup::startupProbeReportsTheFirstShow()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(childEnvironment(home));
     // A port that does not exist: no device chooser, no base.
     program.start(programPath(),
         {QStringLiteral("--startup-probe"), QStringLiteral("--port"), home.filePath("none")});
@@ -334,13 +342,7 @@ void TestStartup::windowedRoadConnectsThroughEnvironmentPort()
     QVERIFY(sim.open(&slave));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("TAVIK_PORT"), slave);
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(childEnvironment(home, slave));
     const QString picture = home.filePath(QStringLiteral("window.png"));
     // The window opens, the base's configuration arrives over the port named by TAVIK_PORT,
     // the picture is taken and the program ends by itself with status 0.
@@ -485,11 +487,7 @@ void TestStartup::refusedOptionOpensNoWindow()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(childEnvironment(home));
     // A window would keep running; the refusal ends at once, before any application object.
     program.start(programPath(), {QStringLiteral("--dunp")});
     QVERIFY(program.waitForFinished(60000));
@@ -534,13 +532,7 @@ void TestStartup::terminationSignalSavesWindowSettings()
     QVERIFY(sim.open(&slave));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("TAVIK_PORT"), slave);
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(childEnvironment(home, slave));
     program.start(programPath(), QStringList());
     QVERIFY(program.waitForStarted());
     // Running with the window up: the base was asked for its configuration.
