@@ -803,8 +803,9 @@ void TestMainWindow::naturalSizeWithoutSettings()
     QVERIFY(rig.window->width() <= qMax(available.width(), rig.window->minimumSizeHint().width()));
     QVERIFY(rig.window->height() < available.height()
         || rig.window->height() == rig.window->minimumSizeHint().height());
+    // The minimum wins over a screen narrower than it (the offscreen screen is 800 wide).
     QCOMPARE(rig.window->width(),
-        qBound(rig.window->minimumSizeHint().width(), hint.width(), available.width()));
+        qMax(rig.window->minimumSizeHint().width(), qMin(hint.width(), available.width())));
 }
 
 void TestMainWindow::scopeButtonOpensTheRecordedScope()
