@@ -93,14 +93,7 @@ bool writeFile(const QString &path, const QByteArray &data)
 // Imports a file through the window's Import button and its file dialog.
 void importFile(Rig &rig, ModalAnswerer &answerer, const QString &file)
 {
-    answerer.expect([file](QDialog *dialog) {
-        auto *fd = qobject_cast<QFileDialog *>(dialog);
-        QVERIFY(fd);
-        if (QWidget *focus = fd->focusWidget())
-            focus->clearFocus();
-        fd->selectFile(file);
-        static_cast<QDialog *>(fd)->accept();
-    });
+    answerer.expectFileDialog(file);
     rig.find<QPushButton>("b_import")->click();
 }
 

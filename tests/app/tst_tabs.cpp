@@ -1169,14 +1169,7 @@ void TestTabs::outOfRangeImportRefused()
     const ConfigSnapshot before = ConfigSnapshot::fromConfig(rig.config);
     QTest::ignoreMessage(
         QtWarningMsg, QRegularExpression(QStringLiteral("Master Gain 250 is outside 0\\.\\.100%")));
-    answerer->expect([file](QDialog *dialog) {
-        auto *fd = qobject_cast<QFileDialog *>(dialog);
-        QVERIFY(fd);
-        if (QWidget *focus = fd->focusWidget())
-            focus->clearFocus();
-        fd->selectFile(file);
-        static_cast<QDialog *>(fd)->accept();
-    });
+    answerer->expectFileDialog(file);
     rig.find<QPushButton>("b_import")->click();
     QCOMPARE(answerer->pending(), 0);
     // Refused as a whole: not even the valid audio gain was taken.

@@ -437,14 +437,7 @@ void TestWindowState::failureReasonStaysBesideTheMessage()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.write("{\"config\": ") > 0);
     }
-    answerer->expect([file](QDialog *dialog) {
-        auto *fd = qobject_cast<QFileDialog *>(dialog);
-        QVERIFY(fd);
-        if (QWidget *focus = fd->focusWidget())
-            focus->clearFocus();
-        fd->selectFile(file);
-        static_cast<QDialog *>(fd)->accept();
-    });
+    answerer->expectFileDialog(file);
     const QByteArray before = buildConfigImage(rig.config);
     rig.find<QPushButton>("b_import")->click();
     QCOMPARE(answerer->pending(), 0);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -20,6 +21,23 @@ ModalAnswerer::ModalAnswerer()
 void ModalAnswerer::expect(Action action)
 {
     m_expected.push(std::move(action));
+}
+
+void ModalAnswerer::expectFileDialog(const QString &path)
+{
+    expect([this, path](QDialog *dialog) {
+        auto *fd = qobject_cast<QFileDialog *>(dialog);
+        if (!fd) {
+            m_unexpected << QStringLiteral("not a file dialog: ") + dialog->windowTitle();
+            dialog->reject();
+            return;
+        }
+        // A focused name field would keep its own text over the selection.
+        if (QWidget *focus = fd->focusWidget())
+            focus->clearFocus();
+        fd->selectFile(path);
+        static_cast<QDialog *>(fd)->accept();
+    });
 }
 
 void ModalAnswerer::expectMessageBox(int button)

@@ -24,6 +24,8 @@ public:
     void expect(Action action);
     // Convenience for message boxes: records title and text, clicks the standard button.
     void expectMessageBox(int button);
+    // Convenience for file dialogs: chooses path and accepts.
+    void expectFileDialog(const QString &path);
 
     int pending() const { return int(m_expected.size()); }
     // "title: text" of every dialog that was answered, in order.
