@@ -13,10 +13,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QVarLengthArray>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -49,6 +51,7 @@ SerialPortManager::SerialPortManager()
 SerialPortManager::~SerialPortManager()
 {
     m_checkTimer.stop();
+    m_paceTimer.stop();
     // The port's last signals must not reach a half-destroyed manager.
     QObject::disconnect(m_port.get(), nullptr, this, nullptr);
     m_port->close();
@@ -74,6 +77,7 @@ void SerialPortManager::start()
 void SerialPortManager::stop()
 {
     m_checkTimer.stop();
+    forgetPacedReading();
     if (!m_port->isOpen())
         return;
     m_port->close();
@@ -211,6 +215,8 @@ void SerialPortManager::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_checkTimer.timerId())
         checkPorts();
+    else if (event->timerId() == m_paceTimer.timerId())
+        readPaced();
     else
         QObject::timerEvent(event);
 }
@@ -373,6 +379,10 @@ void SerialPortManager::onReadyRead()
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
                 if (m_rxDepth == 0)
                     return;
+                // The pacing timer does not fire again while its own tick runs this loop:
+                // the port's notifier must wake it.
+                if (m_paced)
+                    endPacedReading();
                 readAvailable();
                 if (m_rxFed < m_rxPending.size())
                     feedPending();
@@ -380,12 +390,80 @@ void SerialPortManager::onReadyRead()
             m_loopHooked = true;
         }
     }
+    // Two bursts in quick succession: the base streams, and the timer takes over reading.
+    const bool streaming
+        = m_lastReadyRead.isValid() && m_lastReadyRead.elapsed() < kPacedReadIntervalMs;
+    m_lastReadyRead.start();
     // At the outermost level, also take what the port received during a nested loop after its
     // last wait: it would not be signalled again.
     do {
         readAvailable();
         feedPending();
     } while (m_rxDepth == 0 && m_port->isOpen() && m_port->bytesAvailable() > 0);
+    if (streaming && !m_paced && m_rxDepth == 0 && m_port->isOpen())
+        beginPacedReading();
+}
+
+void SerialPortManager::beginPacedReading()
+{
+    // The serial library reads the port when its read notifier (a child of the port) fires.
+    // Resting that notifier and reading the descriptor here keeps the order of the bytes: the
+    // library's buffer is empty now, and nothing reads into it until the notifier wakes.
+    const int descriptor = int(m_port->handle());
+    QSocketNotifier *portNotifier = nullptr;
+    const auto notifiers
+        = m_port->findChildren<QSocketNotifier *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QSocketNotifier *notifier : notifiers) {
+        if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled()
+            && int(notifier->socket()) == descriptor) {
+            portNotifier = notifier;
+            break;
+        }
+    }
+    // Not the library this was written for: it goes on reading at every burst.
+    if (!portNotifier || descriptor < 0 || m_port->bytesAvailable() > 0)
+        return;
+    m_portNotifier = portNotifier;
+    portNotifier->setEnabled(false);
+    m_paced = true;
+    m_paceTimer.start(kPacedReadIntervalMs, Qt::PreciseTimer, this);
+    qCDebug(lcLink) << "Telemetry streams: reading the port every" << kPacedReadIntervalMs << "ms";
+}
+
+void SerialPortManager::endPacedReading()
+{
+    m_paceTimer.stop();
+    m_paced = false;
+    m_lastReadyRead.invalidate();
+    // The library reads again at every burst, and sees a failure of the port for itself.
+    if (m_portNotifier && m_port->isOpen())
+        m_portNotifier->setEnabled(true);
+    m_portNotifier = nullptr;
+    qCDebug(lcLink) << "Reading the port as it signals";
+}
+
+void SerialPortManager::forgetPacedReading()
+{
+    // The port closes: its notifier goes with it.
+    m_paceTimer.stop();
+    m_paced = false;
+    m_portNotifier = nullptr;
+    m_lastReadyRead.invalidate();
+}
+
+void SerialPortManager::readPaced()
+{
+    if (!m_paced || !m_port->isOpen()) {
+        forgetPacedReading();
+        return;
+    }
+    const bool readable = readDescriptor();
+    const bool received = m_rxFed < m_rxPending.size();
+    feedPending();
+    // A tick with nothing to read: the stream has stopped. A failed read: the library finds
+    // out what happened to the port and reports it.
+    if (m_paced && (!readable || !received))
+        endPacedReading();
 }
 
 void SerialPortManager::readAvailable()
@@ -395,12 +473,44 @@ void SerialPortManager::readAvailable()
     // Read straight into the shared buffer, whose capacity is kept between reads: no
     // allocation per read once it has grown to the usual burst.
     const qint64 available = qMin<qint64>(m_port->bytesAvailable(), INT_MAX - m_rxPending.size());
-    if (available <= 0)
-        return;
-    const int old = m_rxPending.size();
-    m_rxPending.resize(old + int(available));
-    const qint64 n = m_port->read(m_rxPending.data() + old, available);
-    m_rxPending.resize(old + int(qMax<qint64>(n, 0)));
+    if (available > 0) {
+        const int old = m_rxPending.size();
+        m_rxPending.resize(old + int(available));
+        const qint64 n = m_port->read(m_rxPending.data() + old, available);
+        m_rxPending.resize(old + int(qMax<qint64>(n, 0)));
+    }
+    if (m_paced && !readDescriptor())
+        endPacedReading();
+}
+
+bool SerialPortManager::readDescriptor()
+{
+    // Everything the port holds, in pieces as large as the buffer's spare room; false when the
+    // port failed (the library's notifier then finds out why).
+    const int descriptor = int(m_port->handle());
+    if (descriptor < 0)
+        return false;
+    // A backlog larger than this waits for the next tick: the buffer stays bounded.
+    constexpr int kMaxPending = 1 << 20;
+    while (m_rxPending.size() < kMaxPending) {
+        const int old = m_rxPending.size();
+        if (m_rxPending.capacity() - old < kRxBufferReserve / 4)
+            m_rxPending.reserve(old + kRxBufferReserve);
+        const int room = m_rxPending.capacity() - old;
+        m_rxPending.resize(old + room);
+        const ssize_t n = ::read(descriptor, m_rxPending.data() + old, size_t(room));
+        m_rxPending.resize(old + int(qMax<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        // The library's line settings (no minimum count) make an empty port read as nothing,
+        // as a hung-up one does: either way the tick that finds nothing hands the port back
+        // to the library, which tells them apart.
+        if (n < room)
+            return true;
+    }
+    return true;
 }
 
 void SerialPortManager::feedPending()
@@ -433,6 +543,7 @@ void SerialPortManager::onError(QSerialPort::SerialPortError error)
     qDebug("error %d", int(error));
     qCInfo(lcLink).noquote() << "Serial port" << m_port->portName()
                              << "lost:" << m_port->errorString();
+    forgetPacedReading();
     // The serial library keeps the port open after a resource error; close it so the timer
     // can find the base again.
     m_port->close();

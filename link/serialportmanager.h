@@ -4,7 +4,9 @@
 
 #include <QBasicTimer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QSet>
@@ -16,6 +18,7 @@
 #include <unordered_map>
 
 class PlatformRegistry;
+class QSocketNotifier;
 
 class SerialPortManager : public QObject
 {
@@ -25,6 +28,11 @@ class SerialPortManager : public QObject
 public:
     static constexpr int kCheckPeriodMs = 1000;
     static constexpr uint32_t kLinkChannel = 0;
+    // While the base streams (reads less than this apart), the port is read on a timer at this
+    // interval instead of at every burst: one wake-up per screen frame instead of one per
+    // millisecond from a real base. Every message is still handled, in order; what arrives
+    // between two frames is drawn at the next one anyway.
+    static constexpr int kPacedReadIntervalMs = 16;
 
     // Why a port that was found could not be opened.
     enum class OpenProblem {
@@ -46,6 +54,8 @@ public:
     // the program keeps running in the tray).
     void stop();
     bool isConnected() const;
+    // True while the port is read on the timer (telemetry streams).
+    bool isReadingPaced() const { return m_paced; }
 
     // Raw bytes to the port; nothing is written (and 0 returned) while it is closed.
     qint64 write(const uint8_t *data, int length);
@@ -109,7 +119,12 @@ private:
     void openPort(const QString &location, const QSerialPortInfo &info);
     void requestQuit();
     void readAvailable();
+    bool readDescriptor();
     void feedPending();
+    void beginPacedReading();
+    void endPacedReading();
+    void readPaced();
+    void forgetPacedReading();
 
     std::unordered_multimap<int, ReplyHandler> m_replyHandlers;
     bool m_checking = false;
@@ -127,6 +142,12 @@ private:
     int m_rxDepth = 0;
     bool m_loopHooked = false;
     static constexpr int kRxBufferReserve = 4096;
+    // Paced reading: the serial library's own read notifier rests while the timer reads the
+    // port's descriptor; it wakes again when the stream stops, fails or a nested loop starts.
+    QBasicTimer m_paceTimer;
+    QPointer<QSocketNotifier> m_portNotifier;
+    QElapsedTimer m_lastReadyRead;
+    bool m_paced = false;
     quint64 m_nextReplyId = 1;
     bool m_quitting = false;
 };
