@@ -129,6 +129,10 @@ QByteArray SerialPortManager::waitForReply(int type, unsigned timeoutMs)
         connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
         timer.start(int(qMin<unsigned>(timeoutMs, INT_MAX)));
     }
+    // The reply is taken as it arrives, not at the next paced read.
+    ++m_waitingForReply;
+    if (m_paced)
+        endPacedReading();
     // A lost port cannot deliver the reply.
     const QMetaObject::Connection lost
         = connect(this, &SerialPortManager::connectedChanged, &loop, [&loop](bool state) {
@@ -137,6 +141,7 @@ QByteArray SerialPortManager::waitForReply(int type, unsigned timeoutMs)
           });
 
     loop.exec();
+    --m_waitingForReply;
 
     disconnect(lost);
     const auto range = m_replyHandlers.equal_range(type);
@@ -400,7 +405,7 @@ void SerialPortManager::onReadyRead()
         readAvailable();
         feedPending();
     } while (m_rxDepth == 0 && m_port->isOpen() && m_port->bytesAvailable() > 0);
-    if (streaming && !m_paced && m_rxDepth == 0 && m_port->isOpen())
+    if (streaming && !m_paced && m_rxDepth == 0 && m_waitingForReply == 0 && m_port->isOpen())
         beginPacedReading();
 }
 

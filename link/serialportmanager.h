@@ -29,10 +29,10 @@ public:
     static constexpr int kCheckPeriodMs = 1000;
     static constexpr uint32_t kLinkChannel = 0;
     // While the base streams (reads less than this apart), the port is read on a timer at this
-    // interval instead of at every burst: one wake-up per screen frame instead of one per
-    // millisecond from a real base. Every message is still handled, in order; what arrives
-    // between two frames is drawn at the next one anyway.
-    static constexpr int kPacedReadIntervalMs = 16;
+    // interval instead of at every burst: one wake-up per frame of the live views (which then
+    // fall in the same pass as the read) instead of one per millisecond from a real base. Every
+    // message is still handled, in order; a caller waiting for a reply gets it as it arrives.
+    static constexpr int kPacedReadIntervalMs = 33;
 
     // Why a port that was found could not be opened.
     enum class OpenProblem {
@@ -148,6 +148,8 @@ private:
     QPointer<QSocketNotifier> m_portNotifier;
     QElapsedTimer m_lastReadyRead;
     bool m_paced = false;
+    // Replies being waited for: the port signals each burst meanwhile.
+    int m_waitingForReply = 0;
     quint64 m_nextReplyId = 1;
     bool m_quitting = false;
 };

@@ -216,22 +216,31 @@ void AxisView::setCenter(int x, int y)
 
 namespace {
 
-// Moves smaller than this are not drawn: a stick at rest jitters by a few raw units, which
-// would otherwise repaint the view at every frame without a visible change.
-constexpr qreal kVisibleMove = 0.25;
+// The arrow is drawn antialiased where it lies; moves of its ends smaller than this are not
+// drawn: a stick at rest jitters by a few raw units, which would otherwise repaint the view at
+// every frame without a change anyone could see.
+constexpr qreal kVisibleArrowMove = 0.5;
 
 bool visiblyMoved(const QPointF &from, const QPointF &to)
 {
-    return std::fabs(from.x() - to.x()) >= kVisibleMove
-        || std::fabs(from.y() - to.y()) >= kVisibleMove;
+    return std::fabs(from.x() - to.x()) >= kVisibleArrowMove
+        || std::fabs(from.y() - to.y()) >= kVisibleArrowMove;
+}
+
+// The dot and the ring are cached pictures, which the scene copies to whole pixels whatever
+// the fraction of their position: they are placed on whole pixels, and a move within one is
+// not drawn.
+QPointF onWholePixel(const QPointF &point)
+{
+    return QPointF(std::round(point.x()), std::round(point.y()));
 }
 
 } // namespace
 
 void AxisView::apply()
 {
-    const QPointF ring = chartPosition(m_centre.x(), m_centre.y());
-    if (visiblyMoved(m_ring->pos(), ring))
+    const QPointF ring = onWholePixel(chartPosition(m_centre.x(), m_centre.y()));
+    if (m_ring->pos() != ring)
         m_ring->setPos(ring);
     const QLineF line(chartPosition(0, 0), chartPosition(m_force.x(), m_force.y()));
     if (visiblyMoved(m_arrow->line().p1(), line.p1())
@@ -241,8 +250,8 @@ void AxisView::apply()
         m_arrow->setPen(QPen(QBrush(QColor(QStringLiteral("mediumvioletred"))), 2));
         m_arrow->update();
     }
-    const QPointF dot = chartPosition(m_position.x(), m_position.y());
-    if (visiblyMoved(m_dot->pos(), dot))
+    const QPointF dot = onWholePixel(chartPosition(m_position.x(), m_position.y()));
+    if (m_dot->pos() != dot)
         m_dot->setPos(dot);
 }
 

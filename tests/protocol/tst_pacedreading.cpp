@@ -6,6 +6,7 @@
 #include "linkpeer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <QtTest>
 
@@ -19,30 +20,53 @@ namespace {
 
 using namespace linkpeer;
 
-// Packet 0x20 makes the handler wait for packet 0x21, as a request sent from a handler does.
+// Packet 0x20 makes the handler wait for packet 0x21, as a request sent from a handler does;
+// packet 0x30 makes it run a local loop until packet 0x31 has arrived, as a modal box does.
 class WaitingManager : public RecordingManager
 {
 public:
     QByteArray nestedReply;
     qint64 nestedWaitMs = -1;
     bool pacedWhenAsked = false;
-    // Whether the timer still did the reading while the handler waited (it cannot: its tick
-    // is the one waiting).
+    // Whether the timer still did the reading 20 ms into the wait (the port must wake it: in a
+    // handler, the pacing timer's own tick is the one waiting).
     bool pacedWhileWaiting = true;
+
+    // Waits as the handler would, from wherever it is called.
+    void wait(int type)
+    {
+        pacedWhenAsked = isReadingPaced();
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(20, [this] { pacedWhileWaiting = isReadingPaced(); });
+        if (type == 0x20) {
+            nestedReply = waitForReply(0x21, 5000);
+        } else {
+            QEventLoop loop;
+            m_loop = &loop;
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+            m_loop = nullptr;
+        }
+        nestedWaitMs = clock.elapsed();
+    }
 
 protected:
     void handlePacket(uint8_t *data, int length) override
     {
         RecordingManager::handlePacket(data, length);
-        if (length >= 1 && data[0] == 0x20) {
-            pacedWhenAsked = isReadingPaced();
-            QElapsedTimer clock;
-            clock.start();
-            QTimer::singleShot(20, [this] { pacedWhileWaiting = isReadingPaced(); });
-            nestedReply = waitForReply(0x21, 5000);
-            nestedWaitMs = clock.elapsed();
+        if (length < 1)
+            return;
+        if (data[0] == 0x20 || data[0] == 0x30)
+            wait(data[0]);
+        else if (data[0] == 0x31 && m_loop) {
+            nestedReply = packets.last();
+            m_loop->quit();
         }
     }
+
+private:
+    QEventLoop *m_loop = nullptr;
 };
 
 // Telemetry-like packets numbered from 0, as a base sends them: one frame a millisecond.
@@ -112,7 +136,8 @@ private Q_SLOTS:
     void cleanup();
 
     void streamIsReadPacedWithoutLossAndQuietPortAnsweredAtOnce();
-    void nestedWaitDuringStreamGetsItsReply();
+    void waitDuringStreamIsWokenByItsReply_data();
+    void waitDuringStreamIsWokenByItsReply();
     void portLostDuringStreamIsNoticed();
 
 private:
@@ -169,30 +194,52 @@ void TestPacedReading::streamIsReadPacedWithoutLossAndQuietPortAnsweredAtOnce()
     QVERIFY(!manager.isReadingPaced());
 }
 
-void TestPacedReading::nestedWaitDuringStreamGetsItsReply()
+void TestPacedReading::waitDuringStreamIsWokenByItsReply_data()
 {
+    QTest::addColumn<bool>("inHandler");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("reply awaited by a handler")
+        << true << QByteArray::fromHex("2001") << QByteArray::fromHex("21aa");
+    QTest::newRow("local loop in a handler")
+        << true << QByteArray::fromHex("3001") << QByteArray::fromHex("31bb");
+    QTest::newRow("reply awaited by a caller")
+        << false << QByteArray() << QByteArray::fromHex("21cc");
+}
+
+void TestPacedReading::waitDuringStreamIsWokenByItsReply()
+{
+    QFETCH(bool, inHandler);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
     WaitingManager manager;
     QVERIFY(connect(manager));
 
-    // A stream, then the request, then nothing until the reply: only the port can wake the
-    // handler's wait (the pacing timer does not fire while its own tick runs the wait).
+    // A stream, then (for a handler) its request and a pause, then the reply amid more stream.
     const QList<QByteArray> before = numbered(100);
-    const QByteArray request = QByteArray::fromHex("2001");
-    const QByteArray reply = QByteArray::fromHex("21aa");
     std::vector<Timed> frames = framesOf(before);
-    frames.push_back({frame(request), 60});
+    if (inHandler)
+        frames.push_back({frame(request), 60});
     frames.push_back({frame(reply)});
+    const std::vector<Timed> after = framesOf(numbered(50));
+    frames.insert(frames.end(), after.begin(), after.end());
     Streamer streamer(m_pty.master, frames);
-    QTRY_VERIFY_WITH_TIMEOUT(manager.nestedWaitMs >= 0, 10000);
+    if (inHandler) {
+        QTRY_VERIFY_WITH_TIMEOUT(manager.nestedWaitMs >= 0, 10000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(manager.isReadingPaced(), 5000);
+        manager.wait(0x20);
+    }
     QVERIFY(manager.pacedWhenAsked);
+    QVERIFY(!manager.pacedWhileWaiting);
     QCOMPARE(manager.nestedReply, reply);
     QVERIFY2(manager.nestedWaitMs < 4000,
         qPrintable(QStringLiteral("the reply took %1 ms").arg(manager.nestedWaitMs)));
-    // The port itself woke the wait: the reply did not lie unread until some other timer.
-    QVERIFY(!manager.pacedWhileWaiting);
-    QCOMPARE(manager.packets.mid(0, before.size()), before);
-    QCOMPARE(manager.packets.at(before.size()), request);
-    QCOMPARE(manager.packets.last(), reply);
+    if (inHandler) {
+        QCOMPARE(manager.packets.mid(0, before.size()), before);
+        QCOMPARE(manager.packets.at(before.size()), request);
+        QCOMPARE(manager.packets.at(before.size() + 1), reply);
+    }
 }
 
 void TestPacedReading::portLostDuringStreamIsNoticed()
