@@ -104,6 +104,10 @@ AxisView::AxisView(QWidget *parent)
     : QChartView(parent)
 {
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // Every frame starts with the grid's picture over the whole viewport: nothing is filled
+    // under it.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_chart = new QChart();
     auto *series = new QScatterSeries(this);

@@ -92,7 +92,7 @@ bool LiveValueLabel::paintGlyphs()
     run.setPositions(positions);
     QPainter painter(this);
     painter.fillRect(rect(), palette().brush(backgroundRole()));
-    drawFrame(&painter);
+    // No frame to draw (its width is 0): asking the style would still look up its rules.
     painter.setPen(palette().color(foregroundRole()));
     painter.drawGlyphRun(QPointF(qRound(left), top + metrics.ascent()), run);
     return true;

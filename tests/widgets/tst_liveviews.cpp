@@ -449,7 +449,7 @@ void TestLiveViews::pacedAxisViewMovesAtFrames()
     QVERIFY(std::fabs(view->positionDotPos().x() - 60) < 1.0);
     QTRY_VERIFY(std::fabs(view->positionDotPos().x() - 120) < 1.0);
     QTest::qWait(50);
-    QVERIFY2(paints.paints <= 3, qPrintable(QString::number(paints.paints)));
+    QVERIFY2(paints.paints >= 1 && paints.paints <= 3, qPrintable(QString::number(paints.paints)));
     QCOMPARE(pacer.frameCount(), 1);
 }
 
