@@ -39,8 +39,22 @@ MyDelegate::MyDelegate(QObject *parent)
 {
 }
 
+int MyDelegate::TitleWidths::width(const QFont &font, const QString &title)
+{
+    const QString key = font.key();
+    // A new font, or a cache grown by titles long gone (gains change): measure afresh.
+    if (key != fontKey || widths.size() > 256) {
+        fontKey = key;
+        widths.clear();
+    }
+    auto it = widths.constFind(title);
+    if (it == widths.constEnd())
+        it = widths.insert(title, QFontMetrics(font).horizontalAdvance(title));
+    return it.value();
+}
+
 MyDelegate::Layout MyDelegate::layout(
-    const QModelIndex &index, const QFont &font, const QRect &rect)
+    const QModelIndex &index, const QFont &font, const QRect &rect, TitleWidths *widths)
 {
     Layout out;
     const QFontMetrics metrics(font);
@@ -61,7 +75,8 @@ MyDelegate::Layout MyDelegate::layout(
                               .arg(roleInt(index, EffectListModel::EffectIdRole))
                               .arg(index.data(EffectListModel::EffectNameRole).toString())
                               .arg(gain * 100 / 4096);
-    const int column = left + std::max(kMinTitleColumn, metrics.horizontalAdvance(title));
+    const int titleWidth = widths ? widths->width(font, title) : metrics.horizontalAdvance(title);
+    const int column = left + std::max(kMinTitleColumn, titleWidth);
     put(left, y, title);
 
     auto pairLine = [&](const QString &label, int xValue, int yValue) {
@@ -132,18 +147,19 @@ MyDelegate::Layout MyDelegate::layout(
 void MyDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const Layout l = layout(index, option.font, option.rect);
+    const Layout l = layout(index, option.font, option.rect, &m_titleWidths);
     painter->save();
     painter->setFont(option.font);
     painter->setPen(l.pen.isValid() ? l.pen : option.palette.color(QPalette::Text));
     for (const Text &t : l.texts)
         painter->drawText(t.baseline, t.text);
-    painter->setPen(QColor(QStringLiteral("#ccc")));
-    painter->drawLine(option.rect.left(), l.separatorY, option.rect.right(), l.separatorY);
+    // The separator: a one-pixel row, filled rather than stroked as a line.
+    painter->fillRect(
+        QRect(option.rect.left(), l.separatorY, option.rect.width(), 1), QColor(0xcc, 0xcc, 0xcc));
     painter->restore();
 }
 
 QSize MyDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return layout(index, option.font, QRect(QPoint(0, 0), option.rect.size())).size;
+    return layout(index, option.font, QRect(QPoint(0, 0), option.rect.size()), &m_titleWidths).size;
 }

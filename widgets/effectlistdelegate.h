@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -46,6 +47,20 @@ public:
         const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // The layout of one effect row in rect with font.
-    static Layout layout(const QModelIndex &index, const QFont &font, const QRect &rect);
+    // Widths of titles already measured in one font: the list lays every row out again at
+    // each report of any effect, and measuring the title was most of that.
+    struct TitleWidths
+    {
+        QString fontKey;
+        QHash<QString, int> widths;
+        int width(const QFont &font, const QString &title);
+    };
+
+    // The layout of one effect row in rect with font (titles measured through widths when
+    // given).
+    static Layout layout(const QModelIndex &index, const QFont &font, const QRect &rect,
+        TitleWidths *widths = nullptr);
+
+private:
+    mutable TitleWidths m_titleWidths;
 };

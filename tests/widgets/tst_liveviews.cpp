@@ -706,11 +706,16 @@ void TestLiveViews::delegateSizeHint()
     QStyleOptionViewItem option;
     option.font = QFont();
     option.rect = QRect(30, 400, 200, 10);
-    const QSize size = MyDelegate().sizeHint(option, model.index(0));
-    const QFontMetrics metrics(option.font);
-    const int title = metrics.horizontalAdvance(QStringLiteral("ID:1 Spring (100%)"));
-    QCOMPARE(size.width(), 5 + std::max(130, title) + 110);
-    QCOMPARE(size.height(), 5 * metrics.height() + metrics.height() / 2 + 1);
+    MyDelegate delegate;
+    // The same delegate asked again in a larger font: titles measured before do not stand.
+    for (const int pointSize : {10, 40}) {
+        option.font.setPointSize(pointSize);
+        const QSize size = delegate.sizeHint(option, model.index(0));
+        const QFontMetrics metrics(option.font);
+        const int title = metrics.horizontalAdvance(QStringLiteral("ID:1 Spring (100%)"));
+        QCOMPARE(size.width(), 5 + std::max(130, title) + 110);
+        QCOMPARE(size.height(), 5 * metrics.height() + metrics.height() / 2 + 1);
+    }
 }
 
 void TestLiveViews::viewHasNoSelectionRegion()
