@@ -141,7 +141,6 @@ private Q_SLOTS:
     void portLostDuringStreamIsNoticed();
 
 private:
-    bool connect(SerialPortManager &manager);
     Pty m_pty;
 };
 
@@ -156,17 +155,10 @@ void TestPacedReading::cleanup()
     m_pty.close();
 }
 
-bool TestPacedReading::connect(SerialPortManager &manager)
-{
-    manager.setPortOverride(m_pty.slave);
-    manager.start();
-    return manager.isConnected();
-}
-
 void TestPacedReading::streamIsReadPacedWithoutLossAndQuietPortAnsweredAtOnce()
 {
     RecordingManager manager;
-    QVERIFY(connect(manager));
+    QVERIFY(connectTo(manager, m_pty));
     QVERIFY(!manager.isReadingPaced());
 
     const QList<QByteArray> payloads = numbered(400);
@@ -213,7 +205,7 @@ void TestPacedReading::waitDuringStreamIsWokenByItsReply()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
     WaitingManager manager;
-    QVERIFY(connect(manager));
+    QVERIFY(connectTo(manager, m_pty));
 
     // A stream, then (for a handler) its request and a pause, then the reply amid more stream.
     const QList<QByteArray> before = numbered(100);
@@ -245,7 +237,7 @@ void TestPacedReading::waitDuringStreamIsWokenByItsReply()
 void TestPacedReading::portLostDuringStreamIsNoticed()
 {
     RecordingManager manager;
-    QVERIFY(connect(manager));
+    QVERIFY(connectTo(manager, m_pty));
     QSignalSpy lost(&manager, &SerialPortManager::connectedChanged);
 
     // The base goes away mid-stream: its end closes right after its last frame.

@@ -75,8 +75,6 @@ private Q_SLOTS:
     void bytesTakenInDuringHandlerAreDelivered();
 
 private:
-    bool connect(SerialPortManager &manager);
-
     Pty m_pty;
 };
 
@@ -91,13 +89,6 @@ void TestSerialPortNested::cleanup()
     m_pty.close();
 }
 
-bool TestSerialPortNested::connect(SerialPortManager &manager)
-{
-    manager.setPortOverride(m_pty.slave);
-    manager.start();
-    return manager.isConnected();
-}
-
 void TestSerialPortNested::bytesAlreadyReadReachNestedWait_data()
 {
     QTest::addColumn<QByteArray>("between");
@@ -110,7 +101,7 @@ void TestSerialPortNested::bytesAlreadyReadReachNestedWait()
 {
     QFETCH(QByteArray, between);
     NestingManager manager;
-    QVERIFY(connect(manager));
+    QVERIFY(connectTo(manager, m_pty));
 
     const QByteArray outer = QByteArray::fromHex("2001");
     const QByteArray reply = QByteArray::fromHex("21aa00bb");
@@ -125,7 +116,7 @@ void TestSerialPortNested::bytesAlreadyReadReachNestedWait()
 void TestSerialPortNested::bytesAlreadyReadReachNestedLoop()
 {
     NestingManager manager;
-    QVERIFY(connect(manager));
+    QVERIFY(connectTo(manager, m_pty));
 
     const QByteArray outer = QByteArray::fromHex("3001");
     const QByteArray inner = QByteArray::fromHex("31");
@@ -144,7 +135,7 @@ void TestSerialPortNested::bytesAlreadyReadReachNestedLoop()
 void TestSerialPortNested::bytesTakenInDuringHandlerAreDelivered()
 {
     NestingManager manager;
-    QVERIFY(connect(manager));
+    QVERIFY(connectTo(manager, m_pty));
     const QByteArray outer = QByteArray::fromHex("4001");
     const QByteArray late = QByteArray::fromHex("41bb");
     manager.master = m_pty.master;

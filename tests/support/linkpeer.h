@@ -125,6 +125,14 @@ private:
     PseudoTerminal m_pty;
 };
 
+// Points the manager at the pseudo-terminal's slave and starts it; true once it is connected.
+inline bool connectTo(SerialPortManager &manager, const Pty &pty)
+{
+    manager.setPortOverride(pty.slave);
+    manager.start();
+    return manager.isConnected();
+}
+
 // A manager whose packet handler records every packet.
 class RecordingManager : public SerialPortManager
 {
