@@ -267,7 +267,9 @@ void AxisView::renderGrid()
     const qreal ratio = viewport()->devicePixelRatioF();
     QPixmap grid(size * ratio);
     grid.setDevicePixelRatio(ratio);
-    grid.fill(Qt::transparent);
+    // Opaque, as the chart's background is: each frame then copies the picture instead of
+    // blending it pixel by pixel.
+    grid.fill(palette().color(QPalette::Base));
 
     // What the view shows without the markers, drawn the way the view draws it.
     m_renderingGrid = true;

@@ -470,6 +470,8 @@ void TestLiveViews::gridPictureMatchesTheChart()
     const QImage shown = view->viewport()->grab().toImage();
     const QImage grid = view->gridPicture().toImage();
     QCOMPARE(grid.size(), shown.size());
+    // Opaque: frames copy it rather than blend it.
+    QVERIFY(!view->gridPicture().hasAlphaChannel());
 
     // The major line through the middle, a minor line, and the plain background between them.
     const QColor major = shown.pixelColor(60, 20);
