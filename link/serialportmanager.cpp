@@ -499,8 +499,10 @@ bool SerialPortManager::readDescriptor()
     constexpr int kMaxPending = 1 << 20;
     while (m_rxPending.size() < kMaxPending) {
         const int old = m_rxPending.size();
+        // A backlog doubles the room rather than adding to it, so it is not copied over and
+        // over; the capacity is kept for the next tick.
         if (m_rxPending.capacity() - old < kRxBufferReserve / 4)
-            m_rxPending.reserve(old + kRxBufferReserve);
+            m_rxPending.reserve(qMin(kMaxPending, qMax(old + kRxBufferReserve, 2 * old)));
         const int room = m_rxPending.capacity() - old;
         m_rxPending.resize(old + room);
         const ssize_t n = ::read(descriptor, m_rxPending.data() + old, size_t(room));
