@@ -23,39 +23,49 @@ void ModalAnswerer::expect(Action action)
     m_expected.push(std::move(action));
 }
 
-void ModalAnswerer::expectFileDialog(const QString &path)
+namespace {
+
+// An answer for a dialog of type D; any other dialog is noted as unexpected and rejected.
+template<typename D, typename Answer>
+ModalAnswerer::Action answerAs(QStringList *unexpected, const QString &kind, Answer answer)
 {
-    expect([this, path](QDialog *dialog) {
-        auto *fd = qobject_cast<QFileDialog *>(dialog);
-        if (!fd) {
-            m_unexpected << QStringLiteral("not a file dialog: ") + dialog->windowTitle();
+    return [unexpected, kind, answer](QDialog *dialog) {
+        auto *typed = qobject_cast<D *>(dialog);
+        if (!typed) {
+            *unexpected << QStringLiteral("not a ") + kind + QStringLiteral(": ")
+                    + dialog->windowTitle();
             dialog->reject();
             return;
         }
-        // A focused name field would keep its own text over the selection.
-        if (QWidget *focus = fd->focusWidget())
-            focus->clearFocus();
-        fd->selectFile(path);
-        static_cast<QDialog *>(fd)->accept();
-    });
+        answer(typed);
+    };
+}
+
+} // namespace
+
+void ModalAnswerer::expectFileDialog(const QString &path)
+{
+    expect(answerAs<QFileDialog>(
+        &m_unexpected, QStringLiteral("file dialog"), [path](QFileDialog *fd) {
+            // A focused name field would keep its own text over the selection.
+            if (QWidget *focus = fd->focusWidget())
+                focus->clearFocus();
+            fd->selectFile(path);
+            static_cast<QDialog *>(fd)->accept();
+        }));
 }
 
 void ModalAnswerer::expectMessageBox(int button)
 {
-    expect([this, button](QDialog *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        if (!box) {
-            m_unexpected << QStringLiteral("not a message box: ") + dialog->windowTitle();
-            dialog->reject();
-            return;
-        }
-        m_answered << box->windowTitle() + QStringLiteral(": ") + box->text();
-        QAbstractButton *target = box->button(QMessageBox::StandardButton(button));
-        if (target)
-            target->click();
-        else
-            box->reject();
-    });
+    expect(answerAs<QMessageBox>(
+        &m_unexpected, QStringLiteral("message box"), [this, button](QMessageBox *box) {
+            m_answered << box->windowTitle() + QStringLiteral(": ") + box->text();
+            QAbstractButton *target = box->button(QMessageBox::StandardButton(button));
+            if (target)
+                target->click();
+            else
+                box->reject();
+        }));
 }
 
 void ModalAnswerer::clear()
