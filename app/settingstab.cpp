@@ -42,7 +42,7 @@ struct GainRow
 };
 
 const GainRow kGainRows[] = {
-    {"Master Gain", "label_master_gain_caption", "slider_master_gain", "label_master_gain"},
+    {"Master Gain", "label_master_caption", "slider_master_gain", "label_master_gain"},
     {"Audio Gain", "audio_lbl", "slider_audio", "label_audio"},
     {"Periodic Effects", "label_2", "slider_effects", "label_effects"},
     {"Spring", "label_spring_caption", "slider_spring", "label_spring"},
