@@ -437,13 +437,10 @@ void SerialPortManager::beginPacedReading()
 
 void SerialPortManager::endPacedReading()
 {
-    m_paceTimer.stop();
-    m_paced = false;
-    m_lastReadyRead.invalidate();
     // The library reads again at every burst, and sees a failure of the port for itself.
     if (m_portNotifier && m_port->isOpen())
         m_portNotifier->setEnabled(true);
-    m_portNotifier = nullptr;
+    forgetPacedReading();
     qCDebug(lcLink) << "Reading the port as it signals";
 }
 
@@ -478,14 +475,12 @@ void SerialPortManager::readAvailable()
     // Read straight into the shared buffer, whose capacity is kept between reads: no
     // allocation per read once it has grown to the usual burst.
     const qint64 available = qMin<qint64>(m_port->bytesAvailable(), INT_MAX - m_rxPending.size());
-    if (available > 0) {
-        const int old = m_rxPending.size();
-        m_rxPending.resize(old + int(available));
-        const qint64 n = m_port->read(m_rxPending.data() + old, available);
-        m_rxPending.resize(old + int(qMax<qint64>(n, 0)));
-    }
-    if (m_paced && !readDescriptor())
-        endPacedReading();
+    if (available <= 0)
+        return;
+    const int old = m_rxPending.size();
+    m_rxPending.resize(old + int(available));
+    const qint64 n = m_port->read(m_rxPending.data() + old, available);
+    m_rxPending.resize(old + int(qMax<qint64>(n, 0)));
 }
 
 bool SerialPortManager::readDescriptor()
